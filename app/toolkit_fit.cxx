@@ -189,6 +189,7 @@ void fit_toolkit(int argc, char** argv) {
   // (FLTK 1.4 opens it to take the window icons). A refused option ends the
   // program here, with the usage text, before anything is shown.
   Fl::args(argc, argv);
+  connect_display();
   load_font_configuration();
   name_windows();
 }

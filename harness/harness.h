@@ -116,11 +116,18 @@ public:
   virtual bool touches() const { return false; }
   virtual void touch(Window, Touch, int /*finger*/, int /*x*/ = 0, int /*y*/ = 0,
                      double /*scale*/ = 1) {}
+  // The server can cancel a touch, where it has a touchscreen.
+  virtual bool cancels_touch() const { return touches(); }
+  // The program draws the window's title bar (through the toolkit's
+  // decoration library), which then looks active or not.
+  virtual bool draws_title_bar() const { return false; }
+  virtual bool title_bar_active(Window) { return false; }
 };
 
 // A new server of the kind the test program runs on: Wayland under sway when
 // KELVARO_TEST_DISPLAY is "wayland", under kwin, with a touchscreen, when it
-// is "kwin", X11 otherwise.
+// is "kwin", under mutter with GTK's title bars when it is "gnome" and with
+// Cairo's when "gnome-cairo", X11 otherwise.
 std::unique_ptr<Display_Server> new_server();
 // One such server for a whole test program, started on first use.
 Display_Server& shared_server();

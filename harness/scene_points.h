@@ -4,6 +4,9 @@
 #ifndef KELVARO_SCENE_POINTS_H
 #define KELVARO_SCENE_POINTS_H
 
+// The window's size, unless a geometry option gives another.
+const int WINDOW_W = 600, WINDOW_H = 400;
+
 // The machine's top-left corner at rest on the deck.
 const int REST_X = 350, REST_Y = 159;
 

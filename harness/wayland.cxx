@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
@@ -422,6 +423,20 @@ void Sway::close_request(Window w) {
   swaymsg({"[pid=" + std::to_string(w) + "]", "kill"});
 }
 
+// The keys the tests type where the input takes no names: their evdev
+// codes, and their X keysyms.
+struct Key {
+  const char* name;
+  int code, keysym;
+};
+const Key KEYS[] = {{"Escape", 1, 0xff1b}, {"Shift_L", 42, 0xffe1}};
+
+const Key& key_code(const char* name) {
+  for (const Key& k : KEYS)
+    if (strcmp(k.name, name) == 0) return k;
+  throw std::runtime_error(std::string("no key ") + name + " here");
+}
+
 #ifdef KELVARO_KWIN
 // kwin's output, in device pixels, at every scale: room for the window and
 // its title bar at scale 2.
@@ -439,11 +454,6 @@ const char* const KWIN_OUTPUTS =
     "[{\"enabled\": true, \"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0},"
     " \"priority\": 0}]}]}]\n";
 
-// The evdev codes of the keys the tests type.
-const struct {
-  const char* name;
-  int code;
-} KWIN_KEYS[] = {{"Escape", 1}};
 
 // kwin on a private session bus, drawing its output into a window of an
 // Xvfb of its own, from which pixels are read. Its fake input drives the
@@ -515,9 +525,7 @@ public:
   }
   void button(bool down) override { says(down ? "press" : "release"); }
   void key(Window, const char* keysym_name, const char*) override {
-    for (const auto& k : KWIN_KEYS)
-      if (strcmp(k.name, keysym_name) == 0) return says("key " + std::to_string(k.code));
-    throw std::runtime_error(std::string("no key ") + keysym_name + " under kwin");
+    says("key " + std::to_string(key_code(keysym_name).code));
   }
   void close_request(Window) override {
     throw std::runtime_error("no close request under kwin");
@@ -628,6 +636,242 @@ void Kwin::start(double scale) {
 }
 #endif
 
+#ifdef KELVARO_MUTTER
+// mutter's monitor, in logical pixels, and where the pointer waits between
+// programs: far from where mutter centres a window.
+const int MUTTER_W = 1024, MUTTER_H = 768;
+const int PARKED_X = MUTTER_W - 1, PARKED_Y = MUTTER_H - 1;
+
+// The title bar that a libdecor plugin draws above the window, relative to
+// the window's top-left and top-right corners: a point of its background
+// and the colour it has there while the window is active, and its close
+// button. As measured with Debian 13's plugins.
+struct Decoration {
+  const char* plugin;     // the plugin's file, in libdecor's folder
+  int title_x, title_y;   // from the top-left corner
+  Rgb active;
+  int close_x, close_y;   // from the top-right corner
+};
+const Decoration GTK_DECORATION = {"libdecor-gtk.so", 88, -28, 0xdfdcd9, -19, -19},
+                 CAIRO_DECORATION = {"libdecor-cairo.so", 88, -12, 0x080706, -16, -12};
+
+// PipeWire and its session manager on the session bus, whose address is
+// left in the runtime folder, and mutter; then the harness's client, which
+// reads and answers on the script's stdin and stdout.
+const char* const MUTTER_SESSION =
+    "echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$XDG_RUNTIME_DIR/bus\"\n"
+    "pipewire </dev/null >/dev/null &\n"
+    "wireplumber </dev/null >/dev/null &\n"
+    "mutter --headless --wayland --no-x11 --virtual-monitor 1024x768 "
+    "--wayland-display wayland-kelvaro </dev/null >/dev/null &\n"
+    "exec \"$0\"\n";
+
+// A headless mutter, GNOME's compositor, on a session bus of its own with
+// PipeWire. Input goes through its remote desktop and pixels come from its
+// screen cast of the monitor, both held by the harness's client
+// (mutter_session.c). The program's window gets the title bar of the
+// libdecor plugin given; a window is found, as under kwin, from the machine
+// at rest.
+class Mutter : public Display_Server {
+public:
+  explicit Mutter(const Decoration& d);
+  ~Mutter() override {
+    kill_server();
+    run({"rm", "-rf", dir});
+  }
+  const char* system() const override { return "Wayland"; }
+  void enter() const override {
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", "wayland-kelvaro", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    setenv("LIBDECOR_PLUGIN_DIR", (dir + "/plugin").c_str(), 1);
+    // A GNOME session has an accessibility bus, which GTK's plugin asks for
+    // and warns on stderr without; this session has none.
+    setenv("NO_AT_BRIDGE", "1", 1);
+    unsetenv("DISPLAY");
+  }
+  double take_scale(std::vector<std::string>* env) override {
+    double scale = take_output_scale(env);
+    // The next program starts once the last one's window is gone, with the
+    // pointer away from where its window shows: nothing enters the window
+    // but what a test sends.
+    says("move " + std::to_string(PARKED_X) + " " + std::to_string(PARKED_Y));
+    int x, y;
+    poll_until(RESPONSE_SECONDS, [&] {
+      Shot s = whole_output();
+      return s.read && !machine_corner(s, &x, &y);
+    });
+    return scale;
+  }
+  bool scales_to(double s) const override { return s == 1; }
+  void kill_server() override {
+    pid_t group = session;
+    if (group > 0) kill(-group, SIGKILL);
+    stop(&session);
+    if (group > 0) poll_until(RESPONSE_SECONDS, [&] { return kill(-group, 0) != 0; });
+    if (input_to >= 0) close(input_to), close(input_from);
+    input_to = input_from = -1;
+  }
+  bool set_resources(const std::string& text) override { return text.empty(); }
+  int maps() override { return -1; }
+  bool sees_every_frame() const override { return false; }
+  const char* lost_message() const override {
+    return "Fatal error while communicating with the Wayland server";
+  }
+  Window top_level(pid_t pid) override {
+    if (kill(pid, 0) != 0) return 0;
+    if (pid == placed) return pid;
+    int x, y;
+    if (!machine_corner(whole_output(), &x, &y)) return 0;
+    ox = x - REST_X, oy = y - REST_Y;
+    placed = pid;
+    return pid;
+  }
+  Shot shot(Window, int x, int y, int width, int height) override {
+    Shot s = monitor(ox + x, oy + y, width, height);
+    s.x0 -= ox, s.y0 -= oy;
+    return s;
+  }
+  void size(Window, int* width, int* height) override { *width = *height = 0; }
+  std::string title(Window) override { return ""; }
+  std::string app_id(Window, std::string* = nullptr) override { return ""; }
+  std::unique_ptr<Frame_Watch> watch(Window w) override;
+  void move(Window, int x, int y, double) override { says("move " + at(x, y)); }
+  void button(bool down) override { says(down ? "press" : "release"); }
+  void key(Window, const char* keysym_name, const char*) override {
+    says("key " + std::to_string(key_code(keysym_name).keysym));
+  }
+  // The title bar's close button, clicked.
+  void close_request(Window) override {
+    says("move " + at(WINDOW_W + decoration.close_x, decoration.close_y));
+    says("press");
+    says("release");
+  }
+  bool touches() const override { return true; }
+  bool cancels_touch() const override { return false; }
+  void touch(Window, Touch t, int finger, int x, int y, double) override {
+    if (t == TOUCH_CANCEL) throw std::runtime_error("mutter's remote desktop cancels no touch");
+    std::string f = std::to_string(finger);
+    says(t == TOUCH_DOWN ? "down " + f + " " + at(x, y)
+         : t == TOUCH_MOTION ? "motion " + f + " " + at(x, y) : "up " + f);
+  }
+  bool draws_title_bar() const override { return true; }
+  bool title_bar_active(Window) override {
+    Shot s = monitor(ox + decoration.title_x, oy + decoration.title_y, 1, 1);
+    return s.read && s.px[0] == decoration.active;
+  }
+
+private:
+  const Decoration& decoration;
+  std::string dir, bus;
+  pid_t session = -1;
+  int input_to = -1, input_from = -1;
+  pid_t placed = 0;      // the program whose window was found, at (ox, oy)
+  int ox = 0, oy = 0;
+  std::string at(int x, int y) const {
+    return std::to_string(ox + x) + " " + std::to_string(oy + y);
+  }
+  void says(const std::string& command) { tell(input_to, input_from, command); }
+  Shot monitor(int x, int y, int width, int height);
+  Shot whole_output() { return monitor(0, 0, MUTTER_W, MUTTER_H); }
+};
+
+Mutter::Mutter(const Decoration& d) : decoration(d) {
+  char folder[] = "/tmp/kelvaro-mutter-XXXXXX";
+  if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp");
+  dir = folder;
+  // libdecor loads the plugins of the folder it is told: this one only.
+  mkdir((dir + "/plugin").c_str(), 0700);
+  std::string plugin = std::string(KELVARO_LIBDECOR_PLUGINS) + "/" + d.plugin;
+  if (symlink(plugin.c_str(), (dir + "/plugin/" + d.plugin).c_str()) != 0)
+    throw std::runtime_error("cannot link " + plugin);
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+  session = fork();
+  if (session == 0) {
+    setsid();
+    dup2(in[0], 0), dup2(out[1], 1);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 2);
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+      unsetenv(v);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+      setenv(v, dir.c_str(), 1);
+    execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c", MUTTER_SESSION,
+           KELVARO_MUTTER_SESSION, (char*)nullptr);
+    _exit(127);
+  }
+  close(in[0]), close(out[1]);
+  input_to = in[1], input_from = out[0];
+  // The client answers once the monitor's stream has brought a frame.
+  std::string answer;
+  poll_until(60, [&] {
+    char c;
+    struct pollfd p = {input_from, POLLIN, 0};
+    while (answer != "ok\n" && poll(&p, 1, 10) == 1 && read(input_from, &c, 1) == 1)
+      answer += c;
+    return answer == "ok\n" || waitpid(session, nullptr, WNOHANG) == session;
+  });
+  std::ifstream address(dir + "/bus");
+  if (answer != "ok\n" || !std::getline(address, bus)) throw std::runtime_error("mutter did not start");
+  // mutter adds its virtual pointer, keyboard and touchscreen to the seat at
+  // their first use: each is used once on the empty desktop, before any
+  // program could miss it.
+  says("move " + std::to_string(PARKED_X) + " " + std::to_string(PARKED_Y));
+  says("key " + std::to_string(key_code("Shift_L").keysym));
+  says("down 0 " + std::to_string(PARKED_X) + " " + std::to_string(PARKED_Y));
+  says("up 0");
+}
+
+// The client's answer to a shot: a line "W H", then the pixels, then "ok".
+Shot Mutter::monitor(int x, int y, int width, int height) {
+  Shot s(x, y, width, height);
+  if (input_to < 0) return s;
+  std::string command = "shot " + std::to_string(x) + " " + std::to_string(y) + " " +
+                        std::to_string(width) + " " + std::to_string(height) + "\n";
+  if (write(input_to, command.data(), command.size()) != (ssize_t)command.size()) return s;
+  std::string answer;
+  size_t size = (size_t)width * height * 3, header = 0;
+  char buf[65536];
+  struct pollfd p = {input_from, POLLIN, 0};
+  ssize_t n;
+  while ((header == 0 || answer.size() < header + size + 3) && poll(&p, 1, 5000) == 1 &&
+         (n = read(input_from, buf, sizeof buf)) > 0) {
+    answer.append(buf, n);
+    if (header == 0 && answer.find('\n') != std::string::npos) header = answer.find('\n') + 1;
+  }
+  if (header == 0 || answer.size() < header + size) return s;
+  const unsigned char* px = (const unsigned char*)answer.data() + header;
+  for (size_t i = 0; i < (size_t)width * height; i++)
+    s.px[i] = (Rgb)px[3 * i] << 16 | px[3 * i + 1] << 8 | px[3 * i + 2];
+  s.read = true;
+  return s;
+}
+
+// The stream's newest frame is read again as soon as each read is done.
+class Mutter_Watch : public Frame_Watch {
+public:
+  Mutter_Watch(Mutter& m, Window w) : mutter(m), w(w) {}
+  Shot shot(int x, int y, int width, int height) override {
+    return mutter.shot(w, x, y, width, height);
+  }
+  bool next_frame(std::chrono::steady_clock::time_point deadline) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return std::chrono::steady_clock::now() < deadline;
+  }
+
+private:
+  Mutter& mutter;
+  Window w;
+};
+
+std::unique_ptr<Frame_Watch> Mutter::watch(Window w) {
+  return std::unique_ptr<Frame_Watch>(new Mutter_Watch(*this, w));
+}
+#endif
+
 }  // namespace
 
 std::unique_ptr<Display_Server> new_wayland_server() {
@@ -639,5 +883,14 @@ std::unique_ptr<Display_Server> new_kwin_server() {
   return std::unique_ptr<Display_Server>(new Kwin);
 #else
   throw std::runtime_error("this build has no kwin test harness");
+#endif
+}
+
+std::unique_ptr<Display_Server> new_gnome_server(bool gtk) {
+#ifdef KELVARO_MUTTER
+  return std::unique_ptr<Display_Server>(new Mutter(gtk ? GTK_DECORATION : CAIRO_DECORATION));
+#else
+  (void)gtk;
+  throw std::runtime_error("this build has no mutter test harness");
 #endif
 }

@@ -12,4 +12,9 @@ std::unique_ptr<Display_Server> new_wayland_server();
 // builds without kwin's harness throw.
 std::unique_ptr<Display_Server> new_kwin_server();
 
+// A new headless mutter session, GNOME's compositor, whose windows get the
+// title bar of GTK's libdecor plugin (a GNOME install's) or, with gtk false,
+// of Cairo's; builds without mutter's harness throw.
+std::unique_ptr<Display_Server> new_gnome_server(bool gtk);
+
 #endif

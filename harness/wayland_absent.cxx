@@ -10,3 +10,7 @@ std::unique_ptr<Display_Server> new_wayland_server() {
 std::unique_ptr<Display_Server> new_kwin_server() {
   throw std::runtime_error("this build has no Wayland test harness");
 }
+
+std::unique_ptr<Display_Server> new_gnome_server(bool) {
+  throw std::runtime_error("this build has no Wayland test harness");
+}

@@ -94,6 +94,7 @@ TEST_P(RealFlight, OnlyTheFirstFingerPlays) {
 // machine goes back to rest, and the mouse then launches it as before.
 TEST_P(RealFlight, ACancelledTouchLaunchesNothing) {
   if (device != FINGER) GTEST_SKIP() << "a touchscreen's own";
+  if (!server->cancels_touch()) GTEST_SKIP() << "this server cancels no touch";
   k.touch(TOUCH_DOWN, 0, 370, 180);
   k.touch(TOUCH_MOTION, 0, 430, 180);
   EXPECT_TRUE(poll_until(RESPONSE_SECONDS, [&] { return k.machine_seen_at(410, 159); }));
@@ -103,6 +104,18 @@ TEST_P(RealFlight, ACancelledTouchLaunchesNothing) {
   EXPECT_TRUE(k.machine_seen_at(REST_X, REST_Y));
   EXPECT_EQ(rest_flight_mismatch(k.fly_from_rest()), "");
   end_with_escape();
+}
+
+// Where the program draws its own title bar (on GNOME), the window is
+// focused as it shows, with the pointer elsewhere: the title bar looks
+// active then, and its close button ends the program.
+TEST_P(RealFlight, ItsTitleBarLooksActiveOnceFocusedAndItsCloseButtonEndsIt) {
+  if (!server->draws_title_bar()) GTEST_SKIP() << "no title bar of the program's own here";
+  if (device != MOUSE) GTEST_SKIP() << "the mouse's";
+  EXPECT_TRUE(poll_until(RESPONSE_SECONDS, [&] { return server->title_bar_active(k.window()); }));
+  k.close_request();
+  EXPECT_EQ(k.ended(), 0);
+  EXPECT_EQ(k.err(), "");
 }
 
 TEST_P(RealFlight, EscapeDuringAFlightEndsWithZero) {

@@ -9,6 +9,8 @@
 
 void fit_toolkit_version() {}
 
+void connect_display() {}
+
 // FLTK 1.3 draws on X11 only, whose server turns touch into pointer events.
 void read_touch(void (*)(void*), void*) {}
 

@@ -1,4 +1,6 @@
-// FLTK 1.4; its touch on Wayland is in fltk14_touch.cxx.
+// FLTK 1.4; the program's own Wayland code is in fltk14_wayland.cxx, and its
+// touch there in fltk14_touch.cxx.
+#include "fltk14_wayland.h"
 #include "toolkit_version.h"
 
 #include <FL/Fl.H>
@@ -10,11 +12,15 @@
 #include <FL/fl_draw.H>
 #include <FL/platform.H>
 #include <cairo-xlib.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 // On Wayland the toolkit builds the locale's compose table when it connects
 // (the sequences of dead and compose keys, for text entry, which this
@@ -49,11 +55,10 @@ void fit_toolkit_version() {
   spare_compose_table();
 }
 
-// The toolkit's own scale, and on Wayland the output's, by which the
-// compositor has the window drawn at whole multiples.
+// The toolkit's own scale, and on Wayland the window's.
 float drawing_scale() {
   Fl_Window* window = Fl_Window::current();
-  int output = fl_wl_display() && window ? fl_wl_buffer_scale(window) : 1;
+  float output = fl_wl_display() && window ? wayland_frame_scale(window) : 1;
   return fl_graphics_driver->scale() * output;
 }
 
@@ -62,37 +67,47 @@ bool set_screen_scale(float scale) {
   return true;
 }
 
-// Painted into an image surface made at the drawing's full resolution
-// (high_res), which on Wayland includes the output's scale. On X11 that is
-// an X pixmap, which the toolkit copies into each frame. On Wayland it is an
-// image in memory; the toolkit's own copy (FLTK 1.4.3) puts it one pixel
-// right of and below its place, so its pixels are converted once to the
-// window's pixel format and then painted into each frame here, pixel for
-// pixel: a plain copy of rows.
+// Painted at the drawing's full resolution. On X11 into an image surface
+// that the toolkit makes at its scale (high_res): an X pixmap, which the
+// toolkit copies into each frame. On Wayland into an image of this
+// program's own in the window's pixel format, at the window's scale, which
+// may be fractional: the toolkit draws into it as into one of its own image
+// surfaces, and each frame copies it pixel for pixel, a plain copy of rows
+// (the toolkit's own copy, FLTK 1.4.3, puts an image one pixel right of and
+// below its place).
 struct Offscreen_Buffer {
   int w, h;
   Fl_Image_Surface* surface;  // X11
   cairo_surface_t* pixels;    // Wayland
 };
 
+// The pixels a length of window units covers at a scale.
+static int pixels(int units, float scale) { return (int)ceilf(units * scale - 0.01f); }
+
 Offscreen_Buffer* create_buffer(int w, int h, void (*paint)(void*), void* data) {
-  Offscreen_Buffer* buffer = new Offscreen_Buffer{w, h, new Fl_Image_Surface(w, h, 1), nullptr};
-  Fl_Surface_Device::push_current(buffer->surface);
-  paint(data);
-  Fl_Surface_Device::pop_current();
-  if (!fl_wl_display()) return buffer;
-  cairo_surface_t* painted = cairo_get_target((cairo_t*)buffer->surface->offscreen());
-  cairo_surface_flush(painted);
+  Offscreen_Buffer* buffer = new Offscreen_Buffer{w, h, nullptr, nullptr};
+  if (!fl_wl_display()) {
+    buffer->surface = new Fl_Image_Surface(w, h, 1);
+    Fl_Surface_Device::push_current(buffer->surface);
+    paint(data);
+    Fl_Surface_Device::pop_current();
+    return buffer;
+  }
+  float scale = drawing_scale();
   buffer->pixels = cairo_image_surface_create(
-      cairo_image_surface_get_format(cairo_get_target(fl_wl_gc())),
-      cairo_image_surface_get_width(painted), cairo_image_surface_get_height(painted));
-  cairo_t* convert = cairo_create(buffer->pixels);
-  cairo_set_operator(convert, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(convert, painted, 0, 0);
-  cairo_paint(convert);
-  cairo_destroy(convert);
-  delete buffer->surface;
-  buffer->surface = nullptr;
+      cairo_image_surface_get_format(cairo_get_target(fl_wl_gc())), pixels(w, scale),
+      pixels(h, scale));
+  cairo_t* cairo = cairo_create(buffer->pixels);
+  cairo_save(cairo);  // the state the toolkit's drawing starts each time from
+  {
+    Fl_Image_Surface surface(w, h, 0, (Fl_Offscreen)cairo);
+    surface.driver()->scale(scale);
+    Fl_Surface_Device::push_current(&surface);
+    paint(data);
+    Fl_Surface_Device::pop_current();
+  }
+  cairo_destroy(cairo);
+  cairo_surface_flush(buffer->pixels);
   return buffer;
 }
 
@@ -116,6 +131,7 @@ void copy_buffer(Offscreen_Buffer* buffer) {
     fl_copy_offscreen(0, 0, buffer->w, buffer->h, buffer->surface->offscreen(), 0, 0);
     return;
   }
+  present_frame(Fl_Window::current());
   cairo_t* window = fl_wl_gc();
   cairo_save(window);
   cairo_identity_matrix(window);
@@ -139,8 +155,10 @@ void delete_buffer(Offscreen_Buffer* buffer) {
 // the toolkit scales pictures) and a one-bit mask of its opaque pixels.
 // A frame then copies it through the mask into the surface being drawn, one
 // request with no Cairo in the way. An XPM picture's pixels are opaque or
-// "None", which the mask carries exactly. At a fractional scale, and on
-// Wayland, where the client draws every pixel itself, the toolkit draws it.
+// "None", which the mask carries exactly. At a fractional scale on X11 the
+// toolkit draws it. On Wayland, where the client draws every pixel itself,
+// it is drawn straight into the frame at the window's scale, whole or
+// fractional (see draw_in_frame).
 struct Kept_Picture {
   explicit Kept_Picture(const char* const* xpm) : picture(xpm) {}
   Fl_Pixmap picture;
@@ -148,6 +166,7 @@ struct Kept_Picture {
   Pixmap pixmap = 0;                   // its pixels
   Pixmap mask = 0;
   GC gc = nullptr;                     // clips to the mask
+  std::vector<uint32_t> argb;          // Wayland: its pixels, 0 where "None"
 };
 
 Kept_Picture* keep_picture(const char* const* xpm) { return new Kept_Picture(xpm); }
@@ -201,11 +220,52 @@ static void keep_in_server(Kept_Picture* kept, int scale) {
   kept->scale = scale;
 }
 
+// On Wayland each pixel of the picture is a block of the frame's pixels:
+// those whose centres it covers at the window's scale. Its edges then lie
+// within half a pixel of their coordinates times the scale, as every
+// shape's do, and the frame has the picture's own colours only, at any
+// scale; they are written straight into the window's buffer, where the
+// frame is drawn.
+static void draw_in_frame(Kept_Picture* kept, int x, int y) {
+  int w = kept->picture.w(), h = kept->picture.h();
+  if (kept->argb.empty()) {
+    Fl_RGB_Image rgba(&kept->picture);
+    const unsigned char* in = (const unsigned char*)rgba.data()[0];
+    for (const unsigned char* p = in; p < in + w * h * rgba.d(); p += rgba.d())
+      kept->argb.push_back(rgba.d() != 4 || p[3] ? 0xffu << 24 | p[0] << 16 | p[1] << 8 | p[2] : 0);
+  }
+  float scale = drawing_scale();
+  cairo_surface_t* frame = cairo_get_target(fl_wl_gc());
+  cairo_surface_flush(frame);
+  unsigned char* data = cairo_image_surface_get_data(frame);
+  int stride = cairo_image_surface_get_stride(frame);
+  int x0 = std::max(0, (int)floorf(x * scale)), y0 = std::max(0, (int)floorf(y * scale));
+  int x1 = std::min(cairo_image_surface_get_width(frame), pixels(x + w, scale));
+  int y1 = std::min(cairo_image_surface_get_height(frame), pixels(y + h, scale));
+  for (int j = y0; j < y1; j++) {
+    int row = (int)floorf((j + 0.5f) / scale) - y;
+    uint32_t* out = (uint32_t*)(data + (size_t)j * stride);
+    for (int i = x0; i < x1 && row >= 0 && row < h; i++) {
+      int column = (int)floorf((i + 0.5f) / scale) - x;
+      if (column >= 0 && column < w && kept->argb[row * w + column])
+        out[i] = kept->argb[row * w + column];
+    }
+  }
+  if (x1 > x0 && y1 > y0) cairo_surface_mark_dirty_rectangle(frame, x0, y0, x1 - x0, y1 - y0);
+  // The toolkit commits a frame whose drawing its own driver has marked;
+  // an empty rectangle marks it.
+  fl_rectf(x, y, 0, 0);
+}
+
 // The toolkit draws a double-buffered window's frame into its back buffer,
 // an X pixmap that fl_window names while the frame is drawn.
 void draw_picture(Kept_Picture* kept, int x, int y) {
   float scale = fl_graphics_driver->scale();
-  if (fl_wl_display() || scale != (int)scale) {
+  if (fl_wl_display()) {
+    draw_in_frame(kept, x, y);
+    return;
+  }
+  if (scale != (int)scale) {
     kept->picture.draw(x, y);
     return;
   }

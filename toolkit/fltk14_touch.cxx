@@ -3,7 +3,8 @@
 // none of them into pointer events. The program asks for it itself, on the
 // toolkit's own connection, whose events the toolkit's loop dispatches with
 // its own, and hands each finger's events to the windows as the toolkit's
-// own pointer events. On X11 the server already turns touch into pointer
+// own pointer events. The seat is bound with the program's other globals
+// (fltk14_wayland.cxx). On X11 the server already turns touch into pointer
 // events, and nothing here runs.
 //
 // FLTK's own touch is to come with FLTK 1.5. This file is compiled against
@@ -11,6 +12,7 @@
 // libfltk 1.4 only, whose library name carries its minor version), and the
 // guard below leaves it out of any build whose toolkit might read touch
 // itself, so that no finger's events reach a window twice.
+#include "fltk14_wayland.h"
 #include "toolkit_version.h"
 
 #include <FL/Fl.H>
@@ -18,7 +20,6 @@
 #include <FL/platform.H>
 
 #if FL_API_VERSION < 10500
-#include <string.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -26,12 +27,7 @@
 
 namespace {
 
-// The seat version whose events are listened for: its capabilities and
-// name, and a touch's down, up, motion, frame and cancel.
-const uint32_t SEAT_VERSION = 5;
-
 struct Touch_Reader {
-  wl_seat* seat = nullptr;
   wl_touch* touch = nullptr;
   std::vector<int32_t> down;      // the fingers down now, in any surface
   int32_t pointer = -1;           // the finger that is the pointer, or -1
@@ -41,14 +37,6 @@ struct Touch_Reader {
   void* cancel_data = nullptr;
 };
 Touch_Reader reader;
-
-// The shown window drawn on surface, or null: a finger on any other surface
-// (a title bar that the decoration library draws, say) is not a window's.
-Fl_Window* window_of(wl_surface* surface) {
-  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
-    if (fl_wl_surface(fl_wl_xid(w)) == surface) return w;
-  return nullptr;
-}
 
 // The pointer finger's event, for its window, with the left button held
 // while the finger is down. Its position is the toolkit's for the pointer:
@@ -140,32 +128,18 @@ void seat_name(void*, wl_seat*, const char*) {}
 
 const wl_seat_listener SEAT_LISTENER = {seat_capabilities, seat_name};
 
-// The first seat, as the toolkit takes the first.
-void global(void*, wl_registry* registry, uint32_t name, const char* interface,
-            uint32_t version) {
-  if (reader.seat || strcmp(interface, wl_seat_interface.name) != 0) return;
-  reader.seat = (wl_seat*)wl_registry_bind(registry, name, &wl_seat_interface,
-                                           std::min(version, SEAT_VERSION));
-  wl_seat_add_listener(reader.seat, &SEAT_LISTENER, nullptr);
-}
-
-void global_remove(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener REGISTRY_LISTENER = {global, global_remove};
-
 }  // namespace
 
+// The seat's listener is version 5's: its capabilities and name, and a
+// touch's down, up, motion, frame and cancel.
+void read_seat(wl_seat* seat) { wl_seat_add_listener(seat, &SEAT_LISTENER, nullptr); }
+
 void read_touch(void (*cancel)(void*), void* data) {
-  static bool asked = false;
   reader.cancel = cancel;
   reader.cancel_data = data;
-  fl_open_display();
-  wl_display* display = fl_wl_display();
-  if (!display || asked) return;
-  asked = true;
-  wl_registry_add_listener(wl_display_get_registry(display), &REGISTRY_LISTENER, nullptr);
 }
 
 #else
+void read_seat(wl_seat*) {}
 void read_touch(void (*)(void*), void*) {}
 #endif

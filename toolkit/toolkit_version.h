@@ -6,6 +6,14 @@
 // Settings of the toolkit that only this version needs, made at start-up.
 void fit_toolkit_version();
 
+// Connects to the display system the toolkit has chosen, once it has read
+// its options and before anything has it open the display. On Wayland it
+// binds what the program asks of the compositor beyond the toolkit (its
+// seat's touch, the window's own scale), and ends the program with status 1
+// and a message where the compositor offers no seat, which would crash the
+// toolkit.
+void connect_display();
+
 // Has the fingers on a touchscreen play the windows as the pointer does,
 // where the display system and the toolkit leave touch unread (FLTK 1.4 on
 // Wayland; X11 turns touch into pointer events itself). The first finger
@@ -13,12 +21,13 @@ void fit_toolkit_version();
 // down, motion and up come as the toolkit's press, drag and release of the
 // left button; the other fingers are ignored. A touch that the display
 // system cancels (taking it for a gesture of its own) ends with no release:
-// cancel(data) is called instead. Called once the toolkit has read its
-// options, before the loop runs.
+// cancel(data) is called instead.
 void read_touch(void (*cancel)(void*), void* data);
 
 // Screen pixels per window unit in the window being drawn: the toolkit's
-// scale times the display system's; 1 where the toolkit does not scale.
+// scale times the display system's (on Wayland the window's own scale,
+// fractional ones too where the compositor says it); 1 where the toolkit
+// does not scale.
 float drawing_scale();
 
 // Sets the toolkit's scale of every screen, as a desktop's change of scale

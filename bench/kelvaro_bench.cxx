@@ -3,17 +3,25 @@
 // kelvaro draws its captions, and xlogo, which draws no text. Prints a table
 // of figures; it never fails on a timing.
 //
-//   kelvaro_bench [--runs N] [--program PATH] [--scale S] [--no-callgrind] [--figures]
-//   kelvaro_bench --wayland [--runs N] [--program PATH] [--no-callgrind] [--figures]
+//   kelvaro_bench [--runs N] [--program PATH] [--scale S] [--quiet Q] [--no-callgrind] [--figures]
+//   kelvaro_bench --wayland [--runs N] [--program PATH] [--quiet Q] [--no-callgrind] [--figures]
+//   kelvaro_bench --gnome [--program PATH] [--no-callgrind] [--figures]
 //
 // N start-ups of each client and N flights (default 5); PATH is the kelvaro
 // to measure (default: KELVARO_TEST_PROGRAM, or else this build's); S the
 // scale kelvaro is drawn at, where its toolkit scales (FLTK_SCALING_FACTOR,
 // default 1). --no-callgrind leaves out the instruction counts, for builds
 // that valgrind cannot run.
+// Q is how long the clients are left alone to count their wake-ups a second
+// (default 20 s): kelvaro at rest and once a flight has landed, beside
+// xclock and xeyes.
 // --wayland measures kelvaro alone under a headless sway instead, at output
-// scales 1 and 2: its CPU per frame and at rest, and its start-up
-// instructions. No peer there draws text natively.
+// scales 1, 1.5 and 2: its CPU per frame and at rest, its start-up
+// instructions, and at scale 1 its wake-ups left alone. No peer there draws
+// text natively.
+// --gnome measures its start-up under a headless mutter, GNOME's
+// compositor, where the toolkit's decoration library draws the title bar:
+// with GTK's plugin (a GNOME install's), Cairo's, and none.
 // --figures prints the figures as "name value" lines instead of a table,
 // for bench/toolkits, which sets the builds of both toolkits side by side.
 #include <X11/Xlib.h>
@@ -39,6 +47,9 @@
 namespace {
 
 const char* const XLOGO = "/usr/bin/xlogo";
+// A peer that wakes up to follow the pointer; placed, with xclock, beside
+// kelvaro's window while they are left alone.
+const std::vector<std::string> XEYES = {"/usr/bin/xeyes", "-geometry", "+1300+400"};
 const char* const VALGRIND = "/usr/bin/valgrind";
 // The peer that pays for anti-aliased text; it redraws only every 30 s.
 const std::vector<std::string> XCLOCK = {"/usr/bin/xclock", "-digital",
@@ -46,6 +57,9 @@ const std::vector<std::string> XCLOCK = {"/usr/bin/xclock", "-digital",
 const double TICK_MS = SECONDS_PER_TICK * 1000;
 const double LANDING_MS = TICK_MS * (REST_FLIGHT_TICKS - 1);
 const double REST_SECONDS = 2;
+
+// How long clients are left alone to count their wake-ups.
+double quiet_seconds = 20;
 
 double now_ms() {
   return std::chrono::duration<double, std::milli>(
@@ -247,6 +261,18 @@ void at_rest(const Kelvaro& k, double* cpu_us, long* wakeups) {
   *wakeups = (long)(k.switches() - switches0);
 }
 
+// Wake-ups a second of each client, left alone together for quiet_seconds:
+// the times the kernel has switched it out, each a sleep or a preemption.
+std::vector<double> wakeups_per_second(const std::vector<const Kelvaro*>& clients) {
+  std::vector<uint64_t> before;
+  for (const Kelvaro* c : clients) before.push_back(c->switches());
+  usleep((useconds_t)(quiet_seconds * 1e6));
+  std::vector<double> rates;
+  for (size_t i = 0; i < clients.size(); i++)
+    rates.push_back((clients[i]->switches() - before[i]) / quiet_seconds);
+  return rates;
+}
+
 struct Flights {
   int presented_min = REST_FLIGHT_TICKS;
   std::vector<double> worst, landing, cpu;
@@ -282,10 +308,12 @@ std::string machine_line() {
 struct Wayland_Figures {
   double startup_ir = NAN, cpu_us = NAN, rest_cpu_us = NAN;
   long rest_wakeups = -1, rss = -1;
+  double alone_wakeups = NAN, landed_wakeups = NAN;  // a second, where counted
 };
 
 Wayland_Figures wayland_figures(Display_Server& sway, const std::string& program,
-                                const std::string& at, int runs, bool callgrind) {
+                                const std::string& at, int runs, bool callgrind,
+                                bool alone) {
   Wayland_Figures f;
   std::vector<std::string> env = {SCALE_VARIABLE + at};
   if (callgrind)
@@ -298,32 +326,75 @@ Wayland_Figures wayland_figures(Display_Server& sway, const std::string& program
   f.cpu_us = median(flights.cpu);
   at_rest(k, &f.rest_cpu_us, &f.rest_wakeups);
   f.rss = peak_rss_kib(k.pid());
+  if (alone) {
+    f.alone_wakeups = wakeups_per_second({&k})[0];
+    k.fly_from_rest();
+    f.landed_wakeups = wakeups_per_second({&k})[0];
+  }
   return f;
 }
 
 int wayland_main(int runs, const std::string& program, bool callgrind, bool figures) {
   std::unique_ptr<Display_Server> sway = new_wayland_server();
-  Wayland_Figures at_1 = wayland_figures(*sway, program, "1", runs, callgrind),
-                  at_2 = wayland_figures(*sway, program, "2", runs, callgrind);
+  const char* const scales[] = {"1", "1.5", "2"};
+  std::vector<Wayland_Figures> at;
+  for (const char* s : scales)
+    at.push_back(wayland_figures(*sway, program, s, runs, callgrind, at.empty()));
   if (figures) {
-    for (auto [at, f] : {std::pair{1, at_1}, std::pair{2, at_2}})
-      printf("wayland_%d_startup_ir %.0f\nwayland_%d_cpu_us %.0f\nwayland_%d_rest_cpu_us %.0f\n"
-             "wayland_%d_rest_wakeups %ld\nwayland_%d_rss_kib %ld\n",
-             at, f.startup_ir, at, f.cpu_us, at, f.rest_cpu_us, at, f.rest_wakeups, at, f.rss);
+    for (size_t i = 0; i < at.size(); i++) {
+      std::string n = scales[i];
+      std::replace(n.begin(), n.end(), '.', '_');
+      const char* t = n.c_str();
+      const Wayland_Figures& f = at[i];
+      printf("wayland_%s_startup_ir %.0f\nwayland_%s_cpu_us %.0f\nwayland_%s_rest_cpu_us %.0f\n"
+             "wayland_%s_rest_wakeups %ld\nwayland_%s_rss_kib %ld\n",
+             t, f.startup_ir, t, f.cpu_us, t, f.rest_cpu_us, t, f.rest_wakeups, t, f.rss);
+    }
+    printf("wayland_alone_wakeups %.2f\nwayland_landed_wakeups %.2f\n", at[0].alone_wakeups,
+           at[0].landed_wakeups);
     return 0;
   }
   printf("kelvaro benchmark on Wayland (headless sway, pixman), %d flights each, on %s\n\n",
          runs, machine_line().c_str());
-  printf("| measure | output scale 1 | output scale 2 |\n|---|---|---|\n");
+  printf("| measure | output scale 1 | output scale 1.5 | output scale 2 |\n|---|---|---|---|\n");
   if (callgrind)
-    printf("| start-up, instructions to first frame (callgrind) | %.1f M | %.1f M |\n",
-           at_1.startup_ir / 1e6, at_2.startup_ir / 1e6);
-  printf("| client CPU per frame (median of flights) | %.0f us | %.0f us (%.2f of scale 1) |\n",
-         at_1.cpu_us, at_2.cpu_us, at_2.cpu_us / at_1.cpu_us);
-  printf("| CPU and wake-ups over %.0f s at rest | %.0f us, %ld | %.0f us, %ld |\n",
-         REST_SECONDS, at_1.rest_cpu_us, at_1.rest_wakeups, at_2.rest_cpu_us,
-         at_2.rest_wakeups);
-  printf("| peak resident set size | %ld KiB | %ld KiB |\n", at_1.rss, at_2.rss);
+    printf("| start-up, instructions to first frame (callgrind) | %.1f M | %.1f M | %.1f M |\n",
+           at[0].startup_ir / 1e6, at[1].startup_ir / 1e6, at[2].startup_ir / 1e6);
+  printf("| client CPU per frame (median of flights) | %.0f us | %.0f us (%.2f of scale 1, "
+         "%.2f of scale 2) | %.0f us (%.2f of scale 1) |\n",
+         at[0].cpu_us, at[1].cpu_us, at[1].cpu_us / at[0].cpu_us, at[1].cpu_us / at[2].cpu_us,
+         at[2].cpu_us, at[2].cpu_us / at[0].cpu_us);
+  printf("| CPU and wake-ups over %.0f s at rest | %.0f us, %ld | %.0f us, %ld | %.0f us, %ld |\n",
+         REST_SECONDS, at[0].rest_cpu_us, at[0].rest_wakeups, at[1].rest_cpu_us,
+         at[1].rest_wakeups, at[2].rest_cpu_us, at[2].rest_wakeups);
+  printf("| wake-ups a second left alone for %.0f s: at rest, after a landing | %.2f, %.2f | | |\n",
+         quiet_seconds, at[0].alone_wakeups, at[0].landed_wakeups);
+  printf("| peak resident set size | %ld KiB | %ld KiB | %ld KiB |\n", at[0].rss, at[1].rss,
+         at[2].rss);
+  return 0;
+}
+
+// kelvaro's start-up under mutter with each of libdecor's plugins: the
+// instructions from exec until the scene is seen, and its peak resident set
+// once shown.
+int gnome_main(const std::string& program, bool callgrind, bool figures) {
+  if (!figures)
+    printf("kelvaro's start-up under a headless mutter, on %s\n\n| libdecor plugin | "
+           "instructions to the scene seen (callgrind) | peak resident set once shown |\n"
+           "|---|---|---|\n", machine_line().c_str());
+  for (const char* plugin : {"gtk", "cairo", "none"}) {
+    std::unique_ptr<Display_Server> mutter = new_gnome_server(plugin);
+    double ir = NAN;
+    if (callgrind)
+      ir = startup_instructions(*mutter, {program, {}, nullptr, {}},
+                                [](Kelvaro& k) { return k.wait_window(120) != 0; });
+    Kelvaro k(*mutter, {}, {}, program);
+    long rss = k.wait_window() ? peak_rss_kib(k.pid()) : -1;
+    if (figures)
+      printf("gnome_%s_startup_ir %.0f\ngnome_%s_rss_kib %ld\n", plugin, ir, plugin, rss);
+    else
+      printf("| %s | %.1f M | %.1f MB |\n", plugin, ir / 1e6, rss / 1024.0);
+  }
   return 0;
 }
 
@@ -332,7 +403,7 @@ int wayland_main(int runs, const std::string& program, bool callgrind, bool figu
 int main(int argc, char** argv) {
   int runs = 5;
   std::string program;
-  bool callgrind = true, wayland = false, figures = false;
+  bool callgrind = true, wayland = false, gnome = false, figures = false;
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "--runs") && i + 1 < argc) {
       runs = std::max(1, atoi(argv[++i]));
@@ -342,17 +413,23 @@ int main(int argc, char** argv) {
       scale = argv[++i];
     } else if (!strcmp(argv[i], "--no-callgrind")) {
       callgrind = false;
+    } else if (!strcmp(argv[i], "--quiet") && i + 1 < argc) {
+      quiet_seconds = std::max(0.1, atof(argv[++i]));
     } else if (!strcmp(argv[i], "--wayland")) {
       wayland = true;
+    } else if (!strcmp(argv[i], "--gnome")) {
+      gnome = true;
     } else if (!strcmp(argv[i], "--figures")) {
       figures = true;
     } else {
-      fprintf(stderr, "usage: kelvaro_bench [--wayland] [--runs N] [--program PATH] [--scale S] [--no-callgrind] [--figures]\n");
+      fprintf(stderr, "usage: kelvaro_bench [--wayland | --gnome] [--runs N] [--program PATH] "
+                      "[--scale S] [--quiet Q] [--no-callgrind] [--figures]\n");
       return 2;
     }
   }
   if (program.empty()) program = program_under_test();
   if (wayland) return wayland_main(runs, program, callgrind, figures);
+  if (gnome) return gnome_main(program, callgrind, figures);
 
   Xvfb x;
   Display* dpy = x.display();
@@ -399,15 +476,29 @@ int main(int argc, char** argv) {
   }
   long flight_rss = peak_rss_kib(k.pid());
 
+  // Wake-ups left alone: kelvaro at rest beside xclock and xeyes, placed
+  // beside its window, and again once a flight has landed.
+  std::vector<std::string> xclock_beside(XCLOCK.begin() + 1, XCLOCK.end());
+  xclock_beside.insert(xclock_beside.end(), {"-geometry", "+1300+0"});
+  Kelvaro xclock_alone(x, xclock_beside, {}, XCLOCK[0]),
+      xeyes(x, {XEYES.begin() + 1, XEYES.end()}, {}, XEYES[0]);
+  xclock_alone.goes_quiet();
+  xeyes.goes_quiet();
+  std::vector<double> alone = wakeups_per_second({&k, &xclock_alone, &xeyes});
+  k.fly_from_rest();
+  double landed = wakeups_per_second({&k})[0];
+
   if (figures) {
     printf("startup_ir %.0f\nxclock_startup_ir %.0f\nstartup_ms %.1f\nxclock_startup_ms %.1f\n"
            "presented_min %d\nworst_tick_ms %.2f\ncpu_us %.0f\nrest_cpu_us %.0f\nrest_wakeups %ld\n"
            "loaded_presented_min %d\nloaded_worst_tick_ms %.2f\nloaded_landing_worst_ms %.2f\n"
-           "rss_kib %ld\n",
+           "rss_kib %ld\nalone_wakeups %.2f\nlanded_wakeups %.2f\nxclock_alone_wakeups %.2f\n"
+           "xeyes_alone_wakeups %.2f\n",
            kelvaro_ir, xclock_ir, median(kelvaro_ms), median(xclock_ms), calm.presented_min,
            median(calm.worst), median(calm.cpu), rest_cpu_us, rest_wakeups,
            loaded.presented_min, median(loaded.worst),
-           *std::max_element(loaded.landing.begin(), loaded.landing.end()), kelvaro_rss);
+           *std::max_element(loaded.landing.begin(), loaded.landing.end()), kelvaro_rss,
+           alone[0], landed, alone[1], alone[2]);
     return 0;
   }
 
@@ -431,6 +522,9 @@ int main(int argc, char** argv) {
          median(calm.cpu));
   printf("| CPU and wake-ups over %.0f s at rest | %.0f us, %ld | | | 0, 0 |\n",
          REST_SECONDS, rest_cpu_us, rest_wakeups);
+  printf("| wake-ups a second, left alone for %.0f s: at rest; after a landing (xeyes in "
+         "xlogo's column) | %.2f; %.2f | %.2f | %.2f | 0 |\n",
+         quiet_seconds, alone[0], landed, alone[1], alone[2]);
   printf("| under load: frames presented (fewest in a flight) | %d | | | %d |\n",
          loaded.presented_min, REST_FLIGHT_TICKS);
   printf("| under load: worst tick deviation (median of flights) | %.2f ms | | | |\n",

@@ -126,8 +126,8 @@ public:
 
 // A new server of the kind the test program runs on: Wayland under sway when
 // KELVARO_TEST_DISPLAY is "wayland", under kwin, with a touchscreen, when it
-// is "kwin", under mutter with GTK's title bars when it is "gnome" and with
-// Cairo's when "gnome-cairo", X11 otherwise.
+// is "kwin", under mutter with GTK's libdecor plugin when it is "gnome" and
+// with another one when "gnome-PLUGIN" ("gnome-cairo"), X11 otherwise.
 std::unique_ptr<Display_Server> new_server();
 // One such server for a whole test program, started on first use.
 Display_Server& shared_server();

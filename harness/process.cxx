@@ -40,8 +40,8 @@ std::unique_ptr<Display_Server> new_server() {
   const char* system = getenv("KELVARO_TEST_DISPLAY");
   if (system && strcmp(system, "wayland") == 0) return new_wayland_server();
   if (system && strcmp(system, "kwin") == 0) return new_kwin_server();
-  if (system && strncmp(system, "gnome", 5) == 0)
-    return new_gnome_server(strcmp(system, "gnome-cairo") != 0);
+  if (system && strcmp(system, "gnome") == 0) return new_gnome_server("gtk");
+  if (system && strncmp(system, "gnome-", 6) == 0) return new_gnome_server(system + 6);
   return std::unique_ptr<Display_Server>(new Xvfb);
 }
 

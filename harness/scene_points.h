@@ -10,6 +10,9 @@ const int WINDOW_W = 600, WINDOW_H = 400;
 // The machine's top-left corner at rest on the deck.
 const int REST_X = 350, REST_Y = 159;
 
+// The water's top-left corner, pure blue, which no option recolours.
+const int WATER_LEFT = 0, WATER_TOP = 300;
+
 // The sun: a disc of this radius about this centre, in a colour no option
 // changes.
 const int SUN_CX = 30, SUN_CY = 30, SUN_R = 20;

@@ -7,12 +7,14 @@
  *
  * Commands come one per line on stdin:
  *   move X Y W H  the pointer to (X, Y) of a layout W by H logical pixels
+ *                 (under kwin, X and Y may have fractions)
  *   press         the left button down
  *   release       the left button up
  *   keyboard      this keyboard the seat's own again, after another
  *                 program's keyboard (wtype's) has come and gone
  *   key CODE      (kwin) the key of that evdev code pressed and released
- *   down ID X Y   (kwin) finger ID down at (X, Y) of the layout
+ *   down ID X Y   (kwin) finger ID down at (X, Y) of the layout, fractions
+ *                 allowed
  *   motion ID X Y (kwin) finger ID to (X, Y)
  *   up ID         (kwin) finger ID lifted
  *   cancel        (kwin) every finger's touch cancelled
@@ -127,10 +129,11 @@ static int virtual_command(const char *line) {
 /* A command for kwin's fake input, in the layout's logical pixels; the seat
  * keeps its keyboard by itself there. False if unknown. */
 static int fake_command(const char *line) {
-  unsigned x, y, width, height, id, code;
-  if (sscanf(line, "move %u %u %u %u", &x, &y, &width, &height) == 4) {
-    org_kde_kwin_fake_input_pointer_motion_absolute(fake, wl_fixed_from_int(x),
-                                                    wl_fixed_from_int(y));
+  unsigned width, height, id, code;
+  double x, y;
+  if (sscanf(line, "move %lf %lf %u %u", &x, &y, &width, &height) == 4) {
+    org_kde_kwin_fake_input_pointer_motion_absolute(fake, wl_fixed_from_double(x),
+                                                    wl_fixed_from_double(y));
   } else if (strcmp(line, "press\n") == 0 || strcmp(line, "release\n") == 0) {
     org_kde_kwin_fake_input_button(fake, BTN_LEFT,
                                    line[0] == 'p' ? WL_POINTER_BUTTON_STATE_PRESSED
@@ -138,11 +141,11 @@ static int fake_command(const char *line) {
   } else if (sscanf(line, "key %u", &code) == 1) {
     org_kde_kwin_fake_input_keyboard_key(fake, code, WL_KEYBOARD_KEY_STATE_PRESSED);
     org_kde_kwin_fake_input_keyboard_key(fake, code, WL_KEYBOARD_KEY_STATE_RELEASED);
-  } else if (sscanf(line, "down %u %u %u", &id, &x, &y) == 3) {
-    org_kde_kwin_fake_input_touch_down(fake, id, wl_fixed_from_int(x), wl_fixed_from_int(y));
+  } else if (sscanf(line, "down %u %lf %lf", &id, &x, &y) == 3) {
+    org_kde_kwin_fake_input_touch_down(fake, id, wl_fixed_from_double(x), wl_fixed_from_double(y));
     org_kde_kwin_fake_input_touch_frame(fake);
-  } else if (sscanf(line, "motion %u %u %u", &id, &x, &y) == 3) {
-    org_kde_kwin_fake_input_touch_motion(fake, id, wl_fixed_from_int(x), wl_fixed_from_int(y));
+  } else if (sscanf(line, "motion %u %lf %lf", &id, &x, &y) == 3) {
+    org_kde_kwin_fake_input_touch_motion(fake, id, wl_fixed_from_double(x), wl_fixed_from_double(y));
     org_kde_kwin_fake_input_touch_frame(fake);
   } else if (sscanf(line, "up %u", &id) == 1) {
     org_kde_kwin_fake_input_touch_up(fake, id);

@@ -27,14 +27,16 @@
 
 namespace {
 
-// The headless output: room for the window at twice its size, and more.
-const int OUTPUT_W = 2560, OUTPUT_H = 1600;
+// The headless output: room for the window at twice its size, and more. At
+// output scales 1.25, 1.5 and 1.75 its layout is a whole number of logical
+// pixels wide and high, so that grim reads the pixels as they are.
+const int OUTPUT_W = 2520, OUTPUT_H = 1680;
 const char* const OUTPUT = "HEADLESS-1";
 
 // Windows float at the layout's top-left corner, without borders, and the
 // pointer's image is hidden at once so that it never shows in a shot.
 const char* const CONFIG =
-    "output HEADLESS-1 resolution 2560x1600 scale 1\n"
+    "output HEADLESS-1 resolution 2520x1680 scale 1\n"
     "default_border none\n"
     "default_floating_border none\n"
     "for_window [app_id=\".*\"] move position 0 0\n"
@@ -125,8 +127,7 @@ public:
   const char* system() const override { return "Wayland"; }
   void enter() const override;
   double take_scale(std::vector<std::string>* env) override;
-  // FLTK 1.4.3 draws at whole buffer scales only.
-  bool scales_to(double s) const override { return s == std::floor(s); }
+  bool scales_to(double) const override { return true; }
   void kill_server() override;
   bool set_resources(const std::string& text) override { return text.empty(); }
   int maps() override { return -1; }
@@ -316,7 +317,9 @@ std::string Sway::app_id(Window w, std::string* res_class) {
 }
 
 // grim reads a box of the layout in logical pixels, at the output's scale:
-// the box around the rectangle asked for is read and cut down to it.
+// the box around the rectangle asked for is read and cut down to it. The
+// box's edges lie on whole pixels at quarter scales (1.25, 1.5, 1.75): its
+// logical coordinates are multiples of 4, as the window's corner is.
 Shot Sway::shot(Window w, int x, int y, int width, int height) {
   int wx, wy;
   if (!w || !corner(w, &wx, &wy)) return Shot(x, y, width, height);
@@ -325,19 +328,20 @@ Shot Sway::shot(Window w, int x, int y, int width, int height) {
 
 Shot Sway::shot_at(int wx, int wy, int x, int y, int width, int height) {
   Shot s(x, y, width, height);
-  int k = (int)output_scale;
-  int lx = x / k, ly = y / k;
-  int lw = (x + width + k - 1) / k - lx, lh = (y + height + k - 1) / k - ly;
+  double k = output_scale;
+  auto down = [](double v) { return (int)std::floor(v / 4) * 4; };
+  int lx = down(x / k), ly = down(y / k);
+  int lw = -down(-(x + width) / k) - lx, lh = -down(-(y + height) / k) - ly;
   char box[64];
   snprintf(box, sizeof box, "%d,%d %dx%d", wx + lx, wy + ly, lw, lh);
   std::string ppm = run(client({"grim", "-t", "ppm", "-g", box, "-"}));
   int pw = 0, ph = 0, max = 0, used = 0;
   if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &pw, &ph, &max, &used) != 3 ||
-      pw != lw * k || ph != lh * k ||
+      pw != (int)std::lround(lw * k) || ph != (int)std::lround(lh * k) ||
       ppm.size() < (size_t)used + 1 + (size_t)pw * ph * 3)
     return s;
   const unsigned char* px = (const unsigned char*)ppm.data() + used + 1;
-  int dx = x - lx * k, dy = y - ly * k;
+  int dx = x - (int)std::lround(lx * k), dy = y - (int)std::lround(ly * k);
   for (int j = 0; j < height; j++)
     for (int i = 0; i < width; i++) {
       const unsigned char* p = px + ((size_t)(j + dy) * pw + (i + dx)) * 3;
@@ -423,6 +427,21 @@ void Sway::close_request(Window w) {
   swaymsg({"[pid=" + std::to_string(w) + "]", "kill"});
 }
 
+// Where the scene shows, at rest, in a shot of a whole output that shows
+// nothing else pure blue: its top-left corner, in the output's pixels, found
+// from the water's top-left corner, which lies on whole pixels at every
+// scale the tests draw at (the machine's edges may lie half a pixel either
+// side of their place at a fractional one).
+bool scene_corner(const Shot& whole, double scale, int* x, int* y) {
+  int mx, my;
+  if (!whole.read || !machine_corner(whole, &mx, &my, scale)) return false;
+  size_t first = std::find(whole.px.begin(), whole.px.end(), BLUE) - whole.px.begin();
+  if (first == whole.px.size()) return false;
+  *x = whole.x0 + (int)(first % whole.w) - to_screen(WATER_LEFT, scale);
+  *y = whole.y0 + (int)(first / whole.w) - to_screen(WATER_TOP, scale);
+  return true;
+}
+
 // The keys the tests type where the input takes no names: their evdev
 // codes, and their X keysyms.
 struct Key {
@@ -439,8 +458,9 @@ const Key& key_code(const char* name) {
 
 #ifdef KELVARO_KWIN
 // kwin's output, in device pixels, at every scale: room for the window and
-// its title bar at scale 2.
-const int KWIN_W = 1280, KWIN_H = 900;
+// its title bar at scale 2, and a whole number of logical pixels at scales
+// 1.25, 1.5 and 1.75.
+const int KWIN_W = 1260, KWIN_H = 1260;
 
 // kwin places every window at the output's top-left corner, and its output
 // scale is set in its output configuration.
@@ -484,7 +504,7 @@ public:
     });
     return scale;
   }
-  bool scales_to(double s) const override { return s == std::floor(s); }
+  bool scales_to(double) const override { return true; }
   void kill_server() override {
     stop(&input);
     // The session bus and kwin, a process group of their own, gone for good.
@@ -501,15 +521,9 @@ public:
   const char* lost_message() const override {
     return "Fatal error while communicating with the Wayland server";
   }
-  // The window is the program's once the machine is seen at rest in it.
   Window top_level(pid_t pid) override {
     if (kill(pid, 0) != 0) return 0;
-    if (pid == placed) return pid;
-    int x, y;
-    if (!machine_corner(whole_output(), &x, &y)) return 0;
-    // The red band's first pixel, and where it lies at rest in the window.
-    ox = x + RED_BAND_COLUMN - to_screen(REST_X + RED_BAND_COLUMN, output_scale);
-    oy = y + RED_BAND_ROW - to_screen(REST_Y + RED_BAND_ROW, output_scale);
+    if (pid != placed && !scene_corner(whole_output(), output_scale, &ox, &oy)) return 0;
     placed = pid;
     return pid;
   }
@@ -553,9 +567,13 @@ private:
     s.x0 -= ox, s.y0 -= oy;
     return s;
   }
-  // The logical coordinate of window unit v in the window at screen pixel o.
+  // The logical coordinate of the middle of window unit v in the window at
+  // screen pixel o; at a fractional scale kwin may place the window between
+  // logical pixels.
   std::string logical(int o, int v) const {
-    return std::to_string((int)std::lround(o / output_scale) + v);
+    char text[32];
+    snprintf(text, sizeof text, "%.3f", o / output_scale + v + 0.5);
+    return text;
   }
   void says(const std::string& command) { tell(input_to, input_from, command); }
   friend class Kwin_Watch;
@@ -645,15 +663,20 @@ const int PARKED_X = MUTTER_W - 1, PARKED_Y = MUTTER_H - 1;
 // The title bar that a libdecor plugin draws above the window, relative to
 // the window's top-left and top-right corners: a point of its background
 // and the colour it has there while the window is active, and its close
-// button. As measured with Debian 13's plugins.
+// button. As measured with Debian 13's plugins. Without a plugin the window
+// has no title bar.
 struct Decoration {
+  const char* name;       // KELVARO_TEST_DISPLAY's word for it, after "gnome-"
   const char* plugin;     // the plugin's file, in libdecor's folder
   int title_x, title_y;   // from the top-left corner
   Rgb active;
   int close_x, close_y;   // from the top-right corner
 };
-const Decoration GTK_DECORATION = {"libdecor-gtk.so", 88, -28, 0xdfdcd9, -19, -19},
-                 CAIRO_DECORATION = {"libdecor-cairo.so", 88, -12, 0x080706, -16, -12};
+const Decoration DECORATIONS[] = {
+    {"gtk", "libdecor-gtk.so", 88, -28, 0xdfdcd9, -19, -19},
+    {"cairo", "libdecor-cairo.so", 88, -12, 0x080706, -16, -12},
+    {"none", nullptr, 0, 0, 0, 0, 0},
+};
 
 // PipeWire and its session manager on the session bus, whose address is
 // left in the runtime folder, and mutter; then the harness's client, which
@@ -670,7 +693,7 @@ const char* const MUTTER_SESSION =
 // PipeWire. Input goes through its remote desktop and pixels come from its
 // screen cast of the monitor, both held by the harness's client
 // (mutter_session.c). The program's window gets the title bar of the
-// libdecor plugin given; a window is found, as under kwin, from the machine
+// libdecor plugin given; a window is found, as under kwin, from the scene
 // at rest.
 class Mutter : public Display_Server {
 public:
@@ -720,10 +743,7 @@ public:
   }
   Window top_level(pid_t pid) override {
     if (kill(pid, 0) != 0) return 0;
-    if (pid == placed) return pid;
-    int x, y;
-    if (!machine_corner(whole_output(), &x, &y)) return 0;
-    ox = x - REST_X, oy = y - REST_Y;
+    if (pid != placed && !scene_corner(whole_output(), 1, &ox, &oy)) return 0;
     placed = pid;
     return pid;
   }
@@ -755,7 +775,7 @@ public:
     says(t == TOUCH_DOWN ? "down " + f + " " + at(x, y)
          : t == TOUCH_MOTION ? "motion " + f + " " + at(x, y) : "up " + f);
   }
-  bool draws_title_bar() const override { return true; }
+  bool draws_title_bar() const override { return decoration.plugin; }
   bool title_bar_active(Window) override {
     Shot s = monitor(ox + decoration.title_x, oy + decoration.title_y, 1, 1);
     return s.read && s.px[0] == decoration.active;
@@ -782,8 +802,8 @@ Mutter::Mutter(const Decoration& d) : decoration(d) {
   dir = folder;
   // libdecor loads the plugins of the folder it is told: this one only.
   mkdir((dir + "/plugin").c_str(), 0700);
-  std::string plugin = std::string(KELVARO_LIBDECOR_PLUGINS) + "/" + d.plugin;
-  if (symlink(plugin.c_str(), (dir + "/plugin/" + d.plugin).c_str()) != 0)
+  std::string plugin = d.plugin ? std::string(KELVARO_LIBDECOR_PLUGINS) + "/" + d.plugin : "";
+  if (d.plugin && symlink(plugin.c_str(), (dir + "/plugin/" + d.plugin).c_str()) != 0)
     throw std::runtime_error("cannot link " + plugin);
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
@@ -815,7 +835,10 @@ Mutter::Mutter(const Decoration& d) : decoration(d) {
     return answer == "ok\n" || waitpid(session, nullptr, WNOHANG) == session;
   });
   std::ifstream address(dir + "/bus");
-  if (answer != "ok\n" || !std::getline(address, bus)) throw std::runtime_error("mutter did not start");
+  if (answer != "ok\n" || !std::getline(address, bus)) {
+    kill_server();
+    throw std::runtime_error("mutter did not start");
+  }
   // mutter adds its virtual pointer, keyboard and touchscreen to the seat at
   // their first use: each is used once on the empty desktop, before any
   // program could miss it.
@@ -886,11 +909,48 @@ std::unique_ptr<Display_Server> new_kwin_server() {
 #endif
 }
 
-std::unique_ptr<Display_Server> new_gnome_server(bool gtk) {
-#ifdef KELVARO_MUTTER
-  return std::unique_ptr<Display_Server>(new Mutter(gtk ? GTK_DECORATION : CAIRO_DECORATION));
+std::string seatless_compositor() {
+#ifdef KELVARO_WESTON
+  static struct Weston {
+    std::string dir;
+    pid_t pid = -1;
+    Weston() {
+      char folder[] = "/tmp/kelvaro-weston-XXXXXX";
+      if (!mkdtemp(folder)) return;
+      dir = folder;
+      std::string socket = std::string("--socket=") + SEATLESS_SOCKET;
+      pid = fork();
+      if (pid == 0) {
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        execlp("weston", "weston", "--backend=headless", socket.c_str(), (char*)nullptr);
+        _exit(127);
+      }
+      socket = dir + "/" + SEATLESS_SOCKET;
+      if (!poll_until(RESPONSE_SECONDS, [&] { return access(socket.c_str(), F_OK) == 0; }))
+        stop(&pid);
+    }
+    ~Weston() {
+      stop(&pid);
+      run({"rm", "-rf", dir});
+    }
+  } weston;
+  return weston.pid > 0 ? weston.dir : "";
 #else
-  (void)gtk;
+  return "";
+#endif
+}
+
+std::unique_ptr<Display_Server> new_gnome_server(const std::string& plugin) {
+#ifdef KELVARO_MUTTER
+  for (const Decoration& d : DECORATIONS)
+    if (plugin == d.name) return std::unique_ptr<Display_Server>(new Mutter(d));
+  throw std::runtime_error("no libdecor plugin called " + plugin);
+#else
+  (void)plugin;
   throw std::runtime_error("this build has no mutter test harness");
 #endif
 }

@@ -13,8 +13,14 @@ std::unique_ptr<Display_Server> new_wayland_server();
 std::unique_ptr<Display_Server> new_kwin_server();
 
 // A new headless mutter session, GNOME's compositor, whose windows get the
-// title bar of GTK's libdecor plugin (a GNOME install's) or, with gtk false,
-// of Cairo's; builds without mutter's harness throw.
-std::unique_ptr<Display_Server> new_gnome_server(bool gtk);
+// title bar of the libdecor plugin named: "gtk" (a GNOME install's), "cairo",
+// or "none"; builds without mutter's harness throw.
+std::unique_ptr<Display_Server> new_gnome_server(const std::string& plugin);
+
+// A compositor with no seat (weston's headless back end), started once for
+// the test program at first use: its runtime folder, where it listens as
+// SEATLESS_SOCKET; "" where there is none.
+const char* const SEATLESS_SOCKET = "kelvaro-seatless";
+std::string seatless_compositor();
 
 #endif

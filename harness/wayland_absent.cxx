@@ -11,6 +11,8 @@ std::unique_ptr<Display_Server> new_kwin_server() {
   throw std::runtime_error("this build has no Wayland test harness");
 }
 
-std::unique_ptr<Display_Server> new_gnome_server(bool) {
+std::unique_ptr<Display_Server> new_gnome_server(const std::string&) {
   throw std::runtime_error("this build has no Wayland test harness");
 }
+
+std::string seatless_compositor() { return ""; }

@@ -1,8 +1,10 @@
 // Command lines and endings: what the program accepts, what it refuses with
 // which status and message, and how it ends.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "harness.h"
+#include "wayland.h"
 #include "x11.h"
 
 namespace {
@@ -22,6 +24,9 @@ struct Refusal {
   std::string resources;
   bool x11_only = false;  // about the X server the program is to open
 };
+
+// Where a row's environment names the compositor with no seat.
+const char* const SEATLESS = "<seatless>";
 
 // A window size refused before anything is shown; the last two arguments are
 // the option and its value.
@@ -89,12 +94,22 @@ const Refusal REFUSALS[] = {
   off_screen("geometry_x_from_right_32769", {"-geometry", "600x400-32769+0"}),
   off_screen("geometry_x_2_to_32_plus_1", {"-geometry", "600x400+4294967297+0"}),
   off_screen("geometry_y_minus_2_to_32", {"-geometry", "600x400+0+-4294967296"}),
+  // A compositor with no seat would crash the toolkit as it connects.
+  {"wayland_without_seat", {}, {std::string("XDG_RUNTIME_DIR=") + SEATLESS,
+                                std::string("WAYLAND_DISPLAY=") + SEATLESS_SOCKET},
+   "The Wayland compositor offers no seat", false, ""},
 };
 
 class Refused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, EndsWithStatusOneAndTheToolkitsMessage) {
-  const Refusal& r = GetParam();
+  Refusal r = GetParam();
+  for (std::string& e : r.env)
+    if (e.find(SEATLESS) != std::string::npos) {
+      std::string folder = seatless_compositor();
+      if (folder.empty()) GTEST_SKIP() << "no compositor without a seat here";
+      e.replace(e.find(SEATLESS), strlen(SEATLESS), folder);
+    }
   if (r.x11_only && !x11(*server))
     GTEST_SKIP() << "the program opens no X server on " << server->system();
   if (!server->set_resources(r.resources))

@@ -10,7 +10,7 @@
 namespace {
 
 // Every gesture runs at scale 1 and, where the toolkit and the display
-// system draw at it, at 2 and 1.5: in window units the gesture and the flight
+// system draw at it, at 2, 1.5, 1.25 and 1.75: in window units the gesture and the flight
 // are the same at any scale. Each is made with the mouse and, where the
 // server has a touchscreen, with a finger.
 class RealFlight : public testing::TestWithParam<std::tuple<const char*, Device>> {
@@ -125,7 +125,7 @@ TEST_P(RealFlight, EscapeDuringAFlightEndsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, RealFlight,
-                         testing::Combine(testing::Values("1", "2", "1.5"),
+                         testing::Combine(testing::Values("1", "2", "1.5", "1.25", "1.75"),
                                           testing::Values(MOUSE, FINGER)),
                          [](const testing::TestParamInfo<RealFlight::ParamType>& i) {
                            std::string n = std::string("scale_") + std::get<0>(i.param);

@@ -10,6 +10,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "pier_scene.h"
 #include "toolkit.h"
 #include "toolkit_version.h"
@@ -26,6 +29,7 @@ struct Look {
   Rgb sky, deck, ground;
   int w, h;
   std::string resources;
+  const char* scale = "1";
   Rgb colour(Role r) const {
     switch (r) {
     case SKY: return sky;
@@ -59,6 +63,12 @@ const Look LOOKS[] = {
    "*background: #808080\n"},
   {"option_over_resource", {"-bg", "#3366cc"}, WHITE, BLACK, 0x3366cc, 600,
    400, "fltk.background: #808080\n"},
+  // The desktop's scale, whole and fractional: FLTK_SCALING_FACTOR on X11,
+  // the output's on Wayland.
+  {"scale_1_25", {}, WHITE, BLACK, GREY, 600, 400, "", "1.25"},
+  {"scale_1_5", {}, WHITE, BLACK, GREY, 600, 400, "", "1.5"},
+  {"scale_1_75", {}, WHITE, BLACK, GREY, 600, 400, "", "1.75"},
+  {"scale_2", {}, WHITE, BLACK, GREY, 600, 400, "", "2"},
 };
 
 struct Point {
@@ -89,20 +99,25 @@ const Point POINTS[] = {
   {389, 198, SKY}, {350, 159, SKY}, {389, 159, SKY},
 };
 
-// The sun is a disc (SUN_R about SUN_CX, SUN_CY), where pixel (x, y) covers
-// the square from (x, y) to (x + 1, y + 1). A pixel whose square lies inside
-// the disc is the sun's and one outside it the sky's. Only those whose square
-// the disc's edge crosses may be either, or, where the toolkit anti-aliases
-// edges, a blend of the two.
+// The sun is a disc (SUN_R about SUN_CX, SUN_CY). A screen pixel of a window
+// drawn at scale s covers the square of window units from (x / s, y / s), a
+// side of 1 / s. A pixel whose square lies inside the disc is the sun's and
+// one outside it the sky's. Only those whose square the disc's edge crosses
+// may be either, or, where the toolkit anti-aliases edges, a blend of the
+// two. The edge is drawn as a polygon that may stray from the circle by a
+// tenth of a pixel (Cairo's tolerance), so the pixels that reach within a
+// quarter of a pixel of it count as crossed too.
 enum Cover { INSIDE, OUTSIDE, EDGE };
-Cover sun_cover(int x, int y) {
+Cover sun_cover(int x, int y, double s) {
+  const double tolerance = 0.25 / s;
   auto sq = [](double v) { return v * v; };
-  auto nearest = [](double c, int lo) { return c < lo ? lo : c > lo + 1 ? lo + 1 : c; };
-  auto farthest = [](double c, int lo) { return c - lo > lo + 1 - c ? lo : lo + 1; };
-  double near = sq(nearest(SUN_CX, x) - SUN_CX) + sq(nearest(SUN_CY, y) - SUN_CY);
-  double far = sq(farthest(SUN_CX, x) - SUN_CX) + sq(farthest(SUN_CY, y) - SUN_CY);
-  if (far <= sq(SUN_R)) return INSIDE;
-  if (near >= sq(SUN_R)) return OUTSIDE;
+  double lo_x = x / s, lo_y = y / s, side = 1 / s;
+  auto nearest = [&](double c, double lo) { return c < lo ? lo : c > lo + side ? lo + side : c; };
+  auto farthest = [&](double c, double lo) { return c - lo > lo + side - c ? lo : lo + side; };
+  double near = sq(nearest(SUN_CX, lo_x) - SUN_CX) + sq(nearest(SUN_CY, lo_y) - SUN_CY);
+  double far = sq(farthest(SUN_CX, lo_x) - SUN_CX) + sq(farthest(SUN_CY, lo_y) - SUN_CY);
+  if (far <= sq(SUN_R - tolerance)) return INSIDE;
+  if (near >= sq(SUN_R + tolerance)) return OUTSIDE;
   return EDGE;
 }
 
@@ -126,9 +141,12 @@ bool is_blend(Rgb p, Rgb a, Rgb b) {
 // Where captions may paint: from each caption's x to the window's right edge,
 // around its baseline.
 struct Box {
-  int x0, y0, x1, y1;  // inclusive
-  bool contains(int x, int y) const {
-    return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+  int x0, y0, x1, y1;  // inclusive, in window units
+  // Screen pixel (x, y) of a window drawn at scale s covers part of the box.
+  bool overlaps(int x, int y, double s = 1) const {
+    const double e = 1e-9;
+    return (x + 1) / s > x0 + e && x / s < x1 + 1 - e && (y + 1) / s > y0 + e &&
+           y / s < y1 + 1 - e;
   }
 };
 const Box CAPTION_BOXES[] = {
@@ -146,28 +164,56 @@ protected:
   Display_Server* const server = &shared_server();
 };
 
+// At every scale each shape's edge lies within half a pixel of its
+// coordinate times the scale: a screen pixel has the colour of the window
+// unit its centre lies in. The machine's pixels are blocks of its own
+// colours; only the captions and the sun's rim may blend colours.
 TEST_P(ScenePixels, ShapesCaptionsAndMachineAtRest) {
   const Look& look = GetParam();
+  const double scale = std::stod(look.scale);
+  if (!server->scales_to(scale))
+    GTEST_SKIP() << TOOLKIT.name << " on " << server->system() << " does not draw at scale "
+                 << look.scale;
   if (!server->set_resources(look.resources))
     GTEST_SKIP() << "X resources are X11's";
-  Kelvaro k(*server, look.args);
+  Kelvaro k(*server, look.args, {std::string(SCALE_VARIABLE) + look.scale});
   ASSERT_TRUE(k.wait_window()) << k.err();
 
   int w = 0, h = 0;
   k.size(&w, &h);
-  ASSERT_EQ(w, look.w);
-  ASSERT_EQ(h, look.h);
-  Shot s = k.shot(0, 0, w, h);
-
-  for (const Point& p : POINTS)
-    EXPECT_EQ(s.at(p.x, p.y), look.colour(p.role))
-        << "at (" << p.x << ", " << p.y << ")";
+  if (w || h) {
+    ASSERT_EQ(w, k.to_screen(look.w));
+    ASSERT_EQ(h, k.to_screen(look.h));
+  }
+  w = k.to_screen(look.w), h = k.to_screen(look.h);
+  // The screen pixels whose centres lie in window unit v.
+  auto first = [&](int v) { return (int)std::ceil(v * scale - 0.5); };
+  auto wrong_points = [&](const Shot& s) {
+    std::vector<std::string> wrong;
+    for (const Point& p : POINTS)
+      for (int y = first(p.y); y < first(p.y + 1); y++)
+        for (int x = first(p.x); x < first(p.x + 1); x++)
+          if (s.at(x, y) != look.colour(p.role))
+            wrong.push_back("(" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                            ") at pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+    return wrong;
+  };
+  // A compositor may tell the window its scale only once it has shown the
+  // first frame (sway does), which is then drawn again: the frame judged is
+  // the first with every point right, or the last seen.
+  Shot s;
+  poll_until(RESPONSE_SECONDS, [&] {
+    s = k.shot(0, 0, w, h);
+    return s.read && wrong_points(s).empty();
+  });
+  for (const std::string& point : wrong_points(s)) ADD_FAILURE() << "wrong colour at " << point;
 
   int sun = 0, edge = 0, blended = 0;
-  for (int y = SUN_CY - SUN_R - 1; y <= SUN_CY + SUN_R; y++)
-    for (int x = SUN_CX - SUN_R - 1; x <= SUN_CX + SUN_R; x++) {
+  std::vector<bool> rim(s.px.size());
+  for (int y = 0; y < k.to_screen(SUN_CY + SUN_R + 1); y++)
+    for (int x = 0; x < k.to_screen(SUN_CX + SUN_R + 1); x++) {
       Rgb p = s.at(x, y);
-      Cover c = sun_cover(x, y);
+      Cover c = sun_cover(x, y, scale);
       bool pure = p == YELLOW || p == look.sky;
       bool ok = c == INSIDE    ? p == YELLOW
                 : c == OUTSIDE ? p == look.sky
@@ -176,8 +222,9 @@ TEST_P(ScenePixels, ShapesCaptionsAndMachineAtRest) {
       sun += c == INSIDE;
       edge += c == EDGE;
       blended += c == EDGE && !pure;
+      rim[(size_t)y * w + x] = c == EDGE;
     }
-  EXPECT_GT(sun, 1000);
+  EXPECT_GT(sun, 1000 * scale * scale);
   if (!TOOLKIT.antialiased_edges) {
     EXPECT_EQ(blended, 0);
   }
@@ -188,20 +235,30 @@ TEST_P(ScenePixels, ShapesCaptionsAndMachineAtRest) {
   // it with the sky, but the full-coverage strokes carry it exactly.
   for (const Box& b : CAPTION_BOXES) {
     int exact = 0;
-    for (int y = b.y0; y <= b.y1; y++)
-      for (int x = b.x0; x <= b.x1; x++) exact += s.at(x, y) == look.ground;
-    EXPECT_GE(exact, 50) << "caption at (" << b.x0 << ", " << b.y1 << ")";
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) exact += b.overlaps(x, y, scale) && s.at(x, y) == look.ground;
+    EXPECT_GE(exact, 50 * scale * scale) << "caption at (" << b.x0 << ", " << b.y1 << ")";
   }
 
-  int stray = 0;
+  // Nothing but sky outside the shapes, and no colour the scene does not
+  // have outside the captions and the sun's rim.
+  const Rgb own[] = {look.sky, look.deck, BLUE, look.ground, YELLOW, RED, BLACK};
+  int stray = 0, foreign = 0;
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
-      bool shape = false;
-      for (const Box& b : SHAPES) shape = shape || b.contains(x, y);
-      if (!shape && s.at(x, y) != look.sky && stray++ < 5)
+      bool shape = false, caption = false;
+      for (const Box& b : SHAPES) shape = shape || b.overlaps(x, y, scale);
+      for (const Box& b : CAPTION_BOXES) caption = caption || b.overlaps(x, y, scale);
+      Rgb p = s.at(x, y);
+      if (!shape && p != look.sky && stray++ < 5)
         ADD_FAILURE() << "stray pixel at (" << x << ", " << y << ")";
+      if (!caption && !rim[(size_t)y * w + x] && std::find(own, own + 7, p) == own + 7 &&
+          foreign++ < 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") of a colour the scene does not have: "
+                      << std::hex << p;
     }
   EXPECT_EQ(stray, 0);
+  EXPECT_EQ(foreign, 0);
 
   EXPECT_EQ(k.quit(), 0);
   EXPECT_EQ(k.err(), "");

@@ -12,6 +12,7 @@
 #include <FL/fl_draw.H>
 #include <FL/platform.H>
 #include <cairo-xlib.h>
+#include <limits.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -155,10 +156,9 @@ void delete_buffer(Offscreen_Buffer* buffer) {
 // the toolkit scales pictures) and a one-bit mask of its opaque pixels.
 // A frame then copies it through the mask into the surface being drawn, one
 // request with no Cairo in the way. An XPM picture's pixels are opaque or
-// "None", which the mask carries exactly. At a fractional scale on X11 the
-// toolkit draws it. On Wayland, where the client draws every pixel itself,
-// it is drawn straight into the frame at the window's scale, whole or
-// fractional (see draw_in_frame).
+// "None", which the mask carries exactly. At a fractional scale, and on
+// Wayland, where the client draws every pixel itself, it is drawn in blocks
+// (see for_each_block).
 struct Kept_Picture {
   explicit Kept_Picture(const char* const* xpm) : picture(xpm) {}
   Fl_Pixmap picture;
@@ -166,7 +166,7 @@ struct Kept_Picture {
   Pixmap pixmap = 0;                   // its pixels
   Pixmap mask = 0;
   GC gc = nullptr;                     // clips to the mask
-  std::vector<uint32_t> argb;          // Wayland: its pixels, 0 where "None"
+  std::vector<uint32_t> argb;          // its pixels, 0 where "None", for blocks
 };
 
 Kept_Picture* keep_picture(const char* const* xpm) { return new Kept_Picture(xpm); }
@@ -220,13 +220,20 @@ static void keep_in_server(Kept_Picture* kept, int scale) {
   kept->scale = scale;
 }
 
-// On Wayland each pixel of the picture is a block of the frame's pixels:
-// those whose centres it covers at the window's scale. Its edges then lie
-// within half a pixel of their coordinates times the scale, as every
-// shape's do, and the frame has the picture's own colours only, at any
-// scale; they are written straight into the window's buffer, where the
-// frame is drawn.
-static void draw_in_frame(Kept_Picture* kept, int x, int y) {
+// Elsewhere each pixel of the picture is a block of the frame's pixels, at
+// the window's scale, fractional ones too: the pixels whose centres it
+// covers, from block_edge(v) to block_edge(v + 1) for window unit v. Its
+// edges then lie within half a pixel of their coordinates times the scale,
+// as every shape's do, and the frame has the picture's own colours only
+// (the toolkit's own scaling places the picture up to two pixels off at
+// 1.75). On Wayland the blocks are written straight into the window's
+// buffer, where the frame is drawn; on X11 they are filled by the server,
+// one request for each colour.
+static int block_edge(int v, float scale) { return (int)ceilf(v * scale - 0.5f); }
+
+// Calls fill(colour, x0, y0, x1, y1) for each opaque pixel's block.
+template <typename Fill>
+static void for_each_block(Kept_Picture* kept, int x, int y, float scale, Fill fill) {
   int w = kept->picture.w(), h = kept->picture.h();
   if (kept->argb.empty()) {
     Fl_RGB_Image rgba(&kept->picture);
@@ -234,27 +241,67 @@ static void draw_in_frame(Kept_Picture* kept, int x, int y) {
     for (const unsigned char* p = in; p < in + w * h * rgba.d(); p += rgba.d())
       kept->argb.push_back(rgba.d() != 4 || p[3] ? 0xffu << 24 | p[0] << 16 | p[1] << 8 | p[2] : 0);
   }
-  float scale = drawing_scale();
+  for (int r = 0; r < h; r++)
+    for (int c = 0; c < w; c++)
+      if (uint32_t colour = kept->argb[r * w + c])
+        fill(colour, block_edge(x + c, scale), block_edge(y + r, scale),
+             block_edge(x + c + 1, scale), block_edge(y + r + 1, scale));
+}
+
+static void draw_in_buffer(Kept_Picture* kept, int x, int y) {
   cairo_surface_t* frame = cairo_get_target(fl_wl_gc());
   cairo_surface_flush(frame);
   unsigned char* data = cairo_image_surface_get_data(frame);
   int stride = cairo_image_surface_get_stride(frame);
-  int x0 = std::max(0, (int)floorf(x * scale)), y0 = std::max(0, (int)floorf(y * scale));
-  int x1 = std::min(cairo_image_surface_get_width(frame), pixels(x + w, scale));
-  int y1 = std::min(cairo_image_surface_get_height(frame), pixels(y + h, scale));
-  for (int j = y0; j < y1; j++) {
-    int row = (int)floorf((j + 0.5f) / scale) - y;
-    uint32_t* out = (uint32_t*)(data + (size_t)j * stride);
-    for (int i = x0; i < x1 && row >= 0 && row < h; i++) {
-      int column = (int)floorf((i + 0.5f) / scale) - x;
-      if (column >= 0 && column < w && kept->argb[row * w + column])
-        out[i] = kept->argb[row * w + column];
-    }
-  }
-  if (x1 > x0 && y1 > y0) cairo_surface_mark_dirty_rectangle(frame, x0, y0, x1 - x0, y1 - y0);
+  int fw = cairo_image_surface_get_width(frame), fh = cairo_image_surface_get_height(frame);
+  for_each_block(kept, x, y, drawing_scale(), [&](uint32_t colour, int x0, int y0, int x1, int y1) {
+    for (int j = std::max(0, y0); j < std::min(fh, y1); j++)
+      for (int i = std::max(0, x0); i < std::min(fw, x1); i++)
+        *(uint32_t*)(data + (size_t)j * stride + i * 4) = colour;
+  });
+  cairo_surface_mark_dirty(frame);
   // The toolkit commits a frame whose drawing its own driver has marked;
   // an empty rectangle marks it.
   fl_rectf(x, y, 0, 0);
+}
+
+// The pixel value of a colour in the window's visual, a true-colour one.
+static unsigned long visual_pixel(uint32_t colour) {
+  const Visual* v = fl_visual->visual;
+  unsigned long pixel = 0;
+  int shift = 16;
+  for (unsigned long mask : {v->red_mask, v->green_mask, v->blue_mask}) {
+    int low = 0, bits = 0;
+    while (mask && !(mask >> low & 1)) low++;
+    while (mask >> (low + bits) & 1) bits++;
+    pixel |= (unsigned long)((colour >> shift & 0xff) >> (8 - std::min(bits, 8))) << low;
+    shift -= 8;
+  }
+  return pixel;
+}
+
+static void fill_in_server(Kept_Picture* kept, int x, int y, float scale) {
+  static GC gc = nullptr;
+  if (!gc) {
+    XGCValues values;
+    values.graphics_exposures = False;  // nothing copied: nothing to expose
+    gc = XCreateGC(fl_display, fl_window, GCGraphicsExposures, &values);
+  }
+  std::vector<std::pair<uint32_t, std::vector<XRectangle>>> colours;
+  for_each_block(kept, x, y, scale, [&](uint32_t colour, int x0, int y0, int x1, int y1) {
+    auto same = [&](const std::pair<uint32_t, std::vector<XRectangle>>& c) {
+      return c.first == colour;
+    };
+    auto c = std::find_if(colours.begin(), colours.end(), same);
+    if (c == colours.end()) c = colours.insert(colours.end(), {colour, {}});
+    if (x1 > x0 && y1 > y0 && x0 >= SHRT_MIN && y0 >= SHRT_MIN && x1 <= SHRT_MAX && y1 <= SHRT_MAX)
+      c->second.push_back({(short)x0, (short)y0, (unsigned short)(x1 - x0),
+                           (unsigned short)(y1 - y0)});
+  });
+  for (auto& c : colours) {
+    XSetForeground(fl_display, gc, visual_pixel(c.first));
+    XFillRectangles(fl_display, fl_window, gc, c.second.data(), (int)c.second.size());
+  }
 }
 
 // The toolkit draws a double-buffered window's frame into its back buffer,
@@ -262,11 +309,11 @@ static void draw_in_frame(Kept_Picture* kept, int x, int y) {
 void draw_picture(Kept_Picture* kept, int x, int y) {
   float scale = fl_graphics_driver->scale();
   if (fl_wl_display()) {
-    draw_in_frame(kept, x, y);
+    draw_in_buffer(kept, x, y);
     return;
   }
   if (scale != (int)scale) {
-    kept->picture.draw(x, y);
+    fill_in_server(kept, x, y, scale);
     return;
   }
   if (kept->scale != (int)scale) keep_in_server(kept, (int)scale);

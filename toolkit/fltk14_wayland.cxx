@@ -227,11 +227,11 @@ void present_frame(Fl_Window* window) {
   Decorated* d = decorated_window(window);
   int fraction = fractional_scale(d, window);
   if (!d || !d->viewport) return;
+  int buffer = fl_wl_buffer_scale(window);
   // The surface's size, as the toolkit makes it, and the frame's part of
   // the buffer, in the surface's units.
   float toolkit = Fl::screen_scale(window->screen_num());
   int w = int(window->w() * toolkit), h = int(window->h() * toolkit);
-  int buffer = fl_wl_buffer_scale(window);
   int cropped_w = fraction ? wl_fixed_from_double((double)w * fraction / SCALE_DENOMINATOR / buffer) : 0;
   int cropped_h = fraction ? wl_fixed_from_double((double)h * fraction / SCALE_DENOMINATOR / buffer) : 0;
   if (cropped_w == d->cropped_w && cropped_h == d->cropped_h) return;

@@ -4,9 +4,10 @@
 
 // Makes the toolkit's errors end the program, refuses the command lines it
 // would mishandle, has it read its options before anything opens the
-// display, spares it the start-up work this program has no use for, and
-// names the window kelvaro, with its icon. Ends the process with status 1
-// on a refused command line.
+// display, connects to the display system, spares it the start-up work
+// this program has no use for, and names the window kelvaro, with its icon.
+// Ends the process with status 1 on a refused command line, or on a Wayland
+// compositor that offers no seat.
 void fit_toolkit(int argc, char** argv);
 
 // What only the X11 display system needs (toolkit_x11.cxx); fit_toolkit

@@ -176,7 +176,8 @@ public:
   int ended(double seconds = RESPONSE_SECONDS);
   // Escape in the window, then ended().
   int quit();
-  // Everything written to stderr and to stdout so far.
+  // Everything written to stderr and to stdout so far; stderr without the
+  // notes that the test machine, not the program, causes.
   std::string err();
   std::string out();
   pid_t pid() const { return child; }

@@ -109,9 +109,20 @@ std::string Kelvaro::out() {
   return out_text;
 }
 
+// What the libraries under the program write because of the test machine,
+// not of the program: GTK's image loaders (Debian testing's, in libdecor's
+// GTK plugin) run sandboxed with bubblewrap, which needs user namespaces
+// that a build machine or its chroot may not allow.
+const char* const MACHINE_NOTES[] = {
+    "WARNING: Glycin running without sandbox. Bubblewrap (bwrap) doesn't work in the "
+    "environment.\n"};
+
 std::string Kelvaro::err() {
   drain_err();
-  return err_text;
+  std::string text = err_text;
+  for (const char* note : MACHINE_NOTES)
+    for (size_t at; (at = text.find(note)) != std::string::npos;) text.erase(at, strlen(note));
+  return text;
 }
 
 bool Kelvaro::wait_exit(double seconds, int* status) {

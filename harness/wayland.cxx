@@ -680,10 +680,14 @@ const Decoration DECORATIONS[] = {
 
 // PipeWire and its session manager on the session bus, whose address is
 // left in the runtime folder, and mutter; then the harness's client, which
-// reads and answers on the script's stdin and stdout.
+// reads and answers on the script's stdin and stdout. The session manager
+// gives up at once where PipeWire does not listen yet, and without it the
+// screen cast is never linked to the client: it starts once PipeWire's
+// socket is there (the harness's deadline for the whole start applies).
 const char* const MUTTER_SESSION =
     "echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$XDG_RUNTIME_DIR/bus\"\n"
     "pipewire </dev/null >/dev/null &\n"
+    "until [ -S \"$XDG_RUNTIME_DIR/pipewire-0\" ]; do sleep 0.01; done\n"
     "wireplumber </dev/null >/dev/null &\n"
     "mutter --headless --wayland --no-x11 --virtual-monitor 1024x768 "
     "--wayland-display wayland-kelvaro </dev/null >/dev/null &\n"

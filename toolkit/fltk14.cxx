@@ -138,7 +138,13 @@ void copy_buffer(Offscreen_Buffer* buffer) {
   cairo_identity_matrix(window);
   cairo_set_operator(window, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(window, buffer->pixels, 0, 0);
-  cairo_paint(window);
+  // Only the image's own rectangle: painting the whole buffer would, with
+  // this operator, also clear what lies beyond the image (the rest of the
+  // toolkit's buffer at a fractional scale), which takes pixman's general
+  // compositing path at several times the cost of the plain copy.
+  cairo_rectangle(window, 0, 0, cairo_image_surface_get_width(buffer->pixels),
+                  cairo_image_surface_get_height(buffer->pixels));
+  cairo_fill(window);
   cairo_restore(window);
 }
 

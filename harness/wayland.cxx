@@ -456,6 +456,28 @@ const Key& key_code(const char* name) {
   throw std::runtime_error(std::string("no key ") + name + " here");
 }
 
+#if defined(KELVARO_KWIN) || defined(KELVARO_MUTTER)
+void write_file(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) throw std::runtime_error("cannot write " + path);
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+// dbus-run-session's option for a private session bus whose socket is in
+// folder. The session bus's usual configuration puts it in /tmp, where a
+// bus killed with its compositor leaves it behind: one more for each start
+// of a compositor, hundreds in a run of the suite.
+std::string session_bus_in(const std::string& folder) {
+  write_file(folder + "/session-bus.conf",
+             "<busconfig><type>session</type><listen>unix:dir=" + folder +
+                 "</listen><auth>EXTERNAL</auth><standard_session_servicedirs/>"
+                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+  return "--config-file=" + folder + "/session-bus.conf";
+}
+#endif
+
 #ifdef KELVARO_KWIN
 // kwin's output, in device pixels, at every scale: room for the window and
 // its title bar at scale 2, and a whole number of logical pixels at scales
@@ -599,13 +621,6 @@ std::unique_ptr<Frame_Watch> Kwin::watch(Window) {
   return std::unique_ptr<Frame_Watch>(new Kwin_Watch(*this));
 }
 
-void write_file(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  if (!f) throw std::runtime_error("cannot write " + path);
-  fputs(text.c_str(), f);
-  fclose(f);
-}
-
 // kwin anew at a scale, with the harness's input client connected before
 // any program starts: kwin gives the seat touch only while one is.
 void Kwin::start(double scale) {
@@ -626,6 +641,7 @@ void Kwin::start(double scale) {
   placed = 0;
   std::string socket = dir + "/wayland-kelvaro";
   unlink(socket.c_str());
+  std::string bus_config = session_bus_in(dir);
   session = fork();
   if (session == 0) {
     setsid();
@@ -638,8 +654,8 @@ void Kwin::start(double scale) {
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
       setenv(v, (dir + "/config").c_str(), 1);
     setenv("KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1", 1);
-    execlp("dbus-run-session", "dbus-run-session", "--", "kwin_wayland", "--x11-display",
-           screen.name().c_str(), "--socket", "wayland-kelvaro", "--width",
+    execlp("dbus-run-session", "dbus-run-session", bus_config.c_str(), "--", "kwin_wayland",
+           "--x11-display", screen.name().c_str(), "--socket", "wayland-kelvaro", "--width",
            std::to_string(KWIN_W).c_str(), "--height", std::to_string(KWIN_H).c_str(),
            "--no-lockscreen", "--no-global-shortcuts", (char*)nullptr);
     _exit(127);
@@ -811,6 +827,7 @@ Mutter::Mutter(const Decoration& d) : decoration(d) {
     throw std::runtime_error("cannot link " + plugin);
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+  std::string bus_config = session_bus_in(dir);
   session = fork();
   if (session == 0) {
     setsid();
@@ -823,8 +840,8 @@ Mutter::Mutter(const Decoration& d) : decoration(d) {
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
       setenv(v, dir.c_str(), 1);
-    execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c", MUTTER_SESSION,
-           KELVARO_MUTTER_SESSION, (char*)nullptr);
+    execlp("dbus-run-session", "dbus-run-session", bus_config.c_str(), "--", "sh", "-c",
+           MUTTER_SESSION, KELVARO_MUTTER_SESSION, (char*)nullptr);
     _exit(127);
   }
   close(in[0]), close(out[1]);

@@ -94,12 +94,18 @@ bool display_answers(const std::string& name) {
   return dpy != nullptr;
 }
 
+// Ended at once, as its clients see it: they lose the connection as they
+// would to a crash. Asked to end rather than killed, the server removes its
+// socket and lock file in /tmp; one that does not end in time is killed.
 void Xvfb::kill_server() {
   if (dpy) XCloseDisplay(dpy);
   dpy = nullptr;
   if (pid > 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    kill(pid, SIGTERM);
+    if (!poll_until(RESPONSE_SECONDS, [&] { return waitpid(pid, nullptr, WNOHANG) == pid; })) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
   }
   pid = -1;
 }

@@ -1,6 +1,6 @@
 // kelvaro: a machine on a pier; drag it right, let go, and watch it fall.
 #include "pier_scene.h"
-#include "toolkit_fit.h"
+#include "startup.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   window->end();
   read_touch(cancel_gesture, scene);
   window->show(argc, argv);
+  cover_window(window, scene);
   return Fl::run();
 }

@@ -118,6 +118,12 @@ public:
                      double /*scale*/ = 1) {}
   // The server can cancel a touch, where it has a touchscreen.
   virtual bool cancels_touch() const { return touches(); }
+  // Gives the window another size, width by height screen pixels, as a
+  // desktop that does not keep the size it asks for would: by another
+  // client on X11, by making it fullscreen on an output of that size on
+  // Wayland, where the compositor's protocol has the window take it. False
+  // where this server gives no other size.
+  virtual bool resize(Window, int /*width*/, int /*height*/) { return false; }
   // The program draws the window's title bar (through the toolkit's
   // decoration library), which then looks active or not.
   virtual bool draws_title_bar() const { return false; }
@@ -248,6 +254,29 @@ private:
 // again. With every_frame, every tick must have been seen, in turn.
 std::string rest_flight_mismatch(const std::vector<Sighting>& seen,
                                  bool every_frame = false);
+
+// Processes the harness starts end with the test program however it ends
+// (CTest's timeout, a signal), so that a killed test leaves nothing running.
+//
+// Called in a child between fork and exec: the kernel sends the child
+// signal once the test program, whose pid is test, has ended.
+void end_with_test(pid_t test, int signal);
+// Starts a tree of processes of its own (a compositor with its session bus,
+// say) under a keeper process: start runs in the tree's first process, and
+// execs. Stopping the keeper with stop_tree ends every process of the tree,
+// however it has spread, and so does the test program's end, which removes
+// folder as well (the tree's runtime folder). The tree ends, too, once its
+// first process has ended. Returns the keeper's pid.
+pid_t start_tree(const std::function<void()>& start, const std::string& folder);
+void stop_tree(pid_t* keeper);
+
+// A new folder of the harness's own, its name starting with name, in
+// $TMPDIR or /tmp.
+std::string temporary_folder(const char* name);
+
+// The kinds of display server this build's harness can start, as
+// KELVARO_TEST_DISPLAY names them.
+std::vector<std::string> display_kinds();
 
 // Busy loops on every core, for as long as the object lives.
 class Load {

@@ -5,12 +5,15 @@
 #include "wayland.h"
 #include "x11.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +58,105 @@ std::string program_under_test() {
   return program ? program : KELVARO_BIN;
 }
 
+void end_with_test(pid_t test, int signal) {
+  prctl(PR_SET_PDEATHSIG, signal);
+  // The test program may have ended before the request was made.
+  if (getppid() != test) raise(signal);
+}
+
+// The processes whose parent is pid.
+static std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> children;
+  DIR* proc = opendir("/proc");
+  if (!proc) return children;
+  while (dirent* e = readdir(proc)) {
+    pid_t p = atoi(e->d_name);
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    if (p <= 0 || !std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    // After the command's name, in parentheses: the state, then the parent.
+    char state;
+    pid_t parent = 0;
+    if (sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) == 2 &&
+        parent == pid)
+      children.push_back(p);
+  }
+  closedir(proc);
+  return children;
+}
+
+static int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+  remove(path);
+  return 0;
+}
+
+// The keeper is a subreaper: every process of the tree that is orphaned
+// comes to it, also those that have left the tree's session (a session bus
+// that daemonizes). A stop (SIGTERM) or the test program's end (SIGHUP, the
+// signal it has asked to be sent then) ends the tree: its session's
+// processes, and then every process that comes to the keeper, until none is
+// left. The test program's end also removes the folder, which its own
+// cleanup would have.
+pid_t start_tree(const std::function<void()>& start, const std::string& folder) {
+  pid_t test = getpid();
+  pid_t keeper = fork();
+  if (keeper < 0) throw std::runtime_error("fork");
+  if (keeper > 0) return keeper;
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : {SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&signals, s);
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  end_with_test(test, SIGHUP);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  pid_t first = fork();
+  if (first == 0) {
+    sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+    setsid();
+    start();
+    _exit(127);
+  }
+  const pid_t session = first;
+  // The keeper holds none of the test program's files open.
+  int devnull = open("/dev/null", O_RDWR);
+  for (int fd = 0; fd < 3; fd++) dup2(devnull, fd);
+  for (int fd = 3; fd < (int)sysconf(_SC_OPEN_MAX); fd++) close(fd);
+  int signal = 0;
+  while (first > 0 && sigwait(&signals, &signal) == 0 && signal == SIGCHLD) {
+    pid_t ended;
+    while ((ended = waitpid(-1, nullptr, WNOHANG)) > 0)
+      if (ended == first) first = 0;
+  }
+  for (;;) {
+    kill(-session, SIGKILL);
+    for (pid_t child : children_of(getpid())) kill(child, SIGKILL);
+    if (waitpid(-1, nullptr, 0) < 0 && errno == ECHILD) break;
+  }
+  if (signal == SIGHUP && !folder.empty())
+    nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  _exit(0);
+}
+
+void stop_tree(pid_t* keeper) {
+  if (*keeper > 0) {
+    kill(*keeper, SIGTERM);
+    waitpid(*keeper, nullptr, 0);
+  }
+  *keeper = -1;
+}
+
+std::string temporary_folder(const char* name) {
+  const char* tmp = getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name + "-XXXXXX";
+  if (!mkdtemp(&path[0])) throw std::runtime_error("cannot make a folder " + path);
+  return path;
+}
+
+std::vector<std::string> display_kinds() {
+  std::vector<std::string> kinds = {"x11"};
+  for (const std::string& kind : wayland_kinds()) kinds.push_back(kind);
+  return kinds;
+}
+
 Kelvaro::Kelvaro(Display_Server& server, const std::vector<std::string>& args,
                  std::vector<std::string> env, const std::string& binary)
   : server(server) {
@@ -62,8 +164,10 @@ Kelvaro::Kelvaro(Display_Server& server, const std::vector<std::string>& args,
   std::string path = binary.empty() ? program_under_test() : binary;
   int fds[2], outs[2];
   if (pipe(fds) != 0 || pipe(outs) != 0) throw std::runtime_error("pipe");
+  pid_t test = getpid();
   child = fork();
   if (child == 0) {
+    end_with_test(test, SIGKILL);
     dup2(fds[1], 2);
     dup2(outs[1], 1);
     close(fds[0]);
@@ -233,10 +337,13 @@ static volatile unsigned long spun;
 
 Load::Load() {
   long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  pid_t test = getpid();
   for (long i = 0; i < cores; i++) {
     pid_t p = fork();
-    if (p == 0)
+    if (p == 0) {
+      end_with_test(test, SIGKILL);
       for (;;) spun = spun + 1;
+    }
     spinners.push_back(p);
   }
 }

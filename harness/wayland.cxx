@@ -76,8 +76,10 @@ std::string text(const Json& v, const char* key) {
 pid_t spawn(const std::vector<std::string>& argv, int* to, int* from) {
   int in[2] = {-1, -1}, out[2];
   if ((to && pipe(in) != 0) || pipe(out) != 0) throw std::runtime_error("pipe");
+  pid_t test = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    end_with_test(test, SIGKILL);
     if (to) dup2(in[0], 0), close(in[0]), close(in[1]);
     dup2(out[1], 1);
     close(out[0]);
@@ -145,18 +147,21 @@ public:
   void button(bool down) override;
   void key(Window w, const char* keysym_name, const char* modifier = nullptr) override;
   void close_request(Window w) override;
+  bool resize(Window w, int width, int height) override;
 
 private:
   std::string runtime_dir, socket, ipc;
   pid_t sway = -1, input = -1;
   int input_to = -1, input_from = -1;
   double output_scale = 1;
+  int output_w = OUTPUT_W, output_h = OUTPUT_H;  // its mode, in pixels
   // The pid whose view a Window names: sway's view ids are not stable
   // across calls of ours, so a Window is the program's pid.
   Json tree();
   Json view(Window w);
   std::string swaymsg(const std::vector<std::string>& args, bool* ok = nullptr);
   void input_says(const std::string& command);
+  void set_mode(int width, int height);
   // A command line run as a client of this compositor.
   std::vector<std::string> client(std::vector<std::string> argv) const;
   // The window's top-left corner in the layout, in logical pixels.
@@ -167,17 +172,14 @@ private:
 };
 
 Sway::Sway() {
-  char dir[] = "/tmp/kelvaro-wayland-XXXXXX";
-  if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
-  runtime_dir = dir;
+  runtime_dir = temporary_folder("kelvaro-wayland");
   std::string config = runtime_dir + "/sway.conf";
   FILE* f = fopen(config.c_str(), "w");
   if (!f) throw std::runtime_error("cannot write " + config);
   fputs(CONFIG, f);
   fclose(f);
 
-  sway = fork();
-  if (sway == 0) {
+  sway = start_tree([&] {
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);
@@ -189,8 +191,7 @@ Sway::Sway() {
     setenv("WLR_RENDERER", "pixman", 1);
     setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
     execlp("sway", "sway", "-c", config.c_str(), (char*)nullptr);
-    _exit(127);
-  }
+  }, runtime_dir);
   // Up once it answers on its IPC socket, with its Wayland socket made.
   bool up = poll_until(20, [&] {
     DIR* d = opendir(runtime_dir.c_str());
@@ -227,7 +228,7 @@ Sway::~Sway() {
 
 void Sway::kill_server() {
   stop(&input);
-  stop(&sway);
+  stop_tree(&sway);
   if (input_to >= 0) close(input_to), close(input_from);
   input_to = input_from = -1;
 }
@@ -266,6 +267,8 @@ double take_output_scale(std::vector<std::string>* env) {
 
 double Sway::take_scale(std::vector<std::string>* env) {
   double scale = take_output_scale(env);
+  // A program starts on the output as it was before any resize.
+  if (output_w != OUTPUT_W || output_h != OUTPUT_H) set_mode(OUTPUT_W, OUTPUT_H);
   if (scale != output_scale) {
     char value[32];
     snprintf(value, sizeof value, "%g", scale);
@@ -398,7 +401,7 @@ void Sway::input_says(const std::string& command) { tell(input_to, input_from, c
 void Sway::move(Window w, int x, int y, double) {
   int wx = 0, wy = 0;
   corner(w, &wx, &wy);
-  int layout_w = (int)(OUTPUT_W / output_scale), layout_h = (int)(OUTPUT_H / output_scale);
+  int layout_w = (int)(output_w / output_scale), layout_h = (int)(output_h / output_scale);
   input_says("move " + std::to_string(wx + x) + " " + std::to_string(wy + y) +
                " " + std::to_string(layout_w) + " " + std::to_string(layout_h));
 }
@@ -425,6 +428,19 @@ void Sway::key(Window, const char* keysym_name, const char* modifier) {
 
 void Sway::close_request(Window w) {
   swaymsg({"[pid=" + std::to_string(w) + "]", "kill"});
+}
+
+void Sway::set_mode(int width, int height) {
+  swaymsg({"output", OUTPUT, "resolution", std::to_string(width) + "x" + std::to_string(height)});
+  output_w = width, output_h = height;
+}
+
+// Fullscreen on an output of that size: xdg-shell has a fullscreen window
+// take the output's size to cover it.
+bool Sway::resize(Window w, int width, int height) {
+  set_mode(width, height);
+  swaymsg({"[pid=" + std::to_string(w) + "]", "fullscreen", "enable"});
+  return true;
 }
 
 // Where the scene shows, at rest, in a shot of a whole output that shows
@@ -529,11 +545,8 @@ public:
   bool scales_to(double) const override { return true; }
   void kill_server() override {
     stop(&input);
-    // The session bus and kwin, a process group of their own, gone for good.
-    pid_t group = session;
-    if (group > 0) kill(-group, SIGKILL);
-    stop(&session);
-    if (group > 0) poll_until(RESPONSE_SECONDS, [&] { return kill(-group, 0) != 0; });
+    // The session bus and kwin, and all they started, gone for good.
+    stop_tree(&session);
     if (input_to >= 0) close(input_to), close(input_from);
     input_to = input_from = -1;
   }
@@ -626,9 +639,7 @@ std::unique_ptr<Frame_Watch> Kwin::watch(Window) {
 void Kwin::start(double scale) {
   kill_server();
   if (dir.empty()) {
-    char d[] = "/tmp/kelvaro-kwin-XXXXXX";
-    if (!mkdtemp(d)) throw std::runtime_error("mkdtemp");
-    dir = d;
+    dir = temporary_folder("kelvaro-kwin");
     mkdir((dir + "/config").c_str(), 0700);
   }
   char outputs[1024];
@@ -642,9 +653,7 @@ void Kwin::start(double scale) {
   std::string socket = dir + "/wayland-kelvaro";
   unlink(socket.c_str());
   std::string bus_config = session_bus_in(dir);
-  session = fork();
-  if (session == 0) {
-    setsid();
+  session = start_tree([&] {
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);
@@ -658,8 +667,7 @@ void Kwin::start(double scale) {
            "--x11-display", screen.name().c_str(), "--socket", "wayland-kelvaro", "--width",
            std::to_string(KWIN_W).c_str(), "--height", std::to_string(KWIN_H).c_str(),
            "--no-lockscreen", "--no-global-shortcuts", (char*)nullptr);
-    _exit(127);
-  }
+  }, dir);
   if (!poll_until(30, [&] { return access(socket.c_str(), F_OK) == 0; }) ||
       !poll_until(30, [&] { return (output = screen.top_level(0)) != 0; }))
     throw std::runtime_error("kwin did not start");
@@ -748,10 +756,7 @@ public:
   }
   bool scales_to(double s) const override { return s == 1; }
   void kill_server() override {
-    pid_t group = session;
-    if (group > 0) kill(-group, SIGKILL);
-    stop(&session);
-    if (group > 0) poll_until(RESPONSE_SECONDS, [&] { return kill(-group, 0) != 0; });
+    stop_tree(&session);
     if (input_to >= 0) close(input_to), close(input_from);
     input_to = input_from = -1;
   }
@@ -817,9 +822,7 @@ private:
 };
 
 Mutter::Mutter(const Decoration& d) : decoration(d) {
-  char folder[] = "/tmp/kelvaro-mutter-XXXXXX";
-  if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp");
-  dir = folder;
+  dir = temporary_folder("kelvaro-mutter");
   // libdecor loads the plugins of the folder it is told: this one only.
   mkdir((dir + "/plugin").c_str(), 0700);
   std::string plugin = d.plugin ? std::string(KELVARO_LIBDECOR_PLUGINS) + "/" + d.plugin : "";
@@ -828,9 +831,7 @@ Mutter::Mutter(const Decoration& d) : decoration(d) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
   std::string bus_config = session_bus_in(dir);
-  session = fork();
-  if (session == 0) {
-    setsid();
+  session = start_tree([&] {
     dup2(in[0], 0), dup2(out[1], 1);
     for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
     int devnull = open("/dev/null", O_WRONLY);
@@ -842,8 +843,7 @@ Mutter::Mutter(const Decoration& d) : decoration(d) {
       setenv(v, dir.c_str(), 1);
     execlp("dbus-run-session", "dbus-run-session", bus_config.c_str(), "--", "sh", "-c",
            MUTTER_SESSION, KELVARO_MUTTER_SESSION, (char*)nullptr);
-    _exit(127);
-  }
+  }, dir);
   close(in[0]), close(out[1]);
   input_to = in[1], input_from = out[0];
   // The client answers once the monitor's stream has brought a frame.
@@ -918,6 +918,17 @@ std::unique_ptr<Frame_Watch> Mutter::watch(Window w) {
 
 }  // namespace
 
+std::vector<std::string> wayland_kinds() {
+  std::vector<std::string> kinds = {"wayland"};
+#ifdef KELVARO_KWIN
+  kinds.push_back("kwin");
+#endif
+#ifdef KELVARO_MUTTER
+  kinds.push_back("gnome");
+#endif
+  return kinds;
+}
+
 std::unique_ptr<Display_Server> new_wayland_server() {
   return std::unique_ptr<Display_Server>(new Sway);
 }
@@ -936,26 +947,22 @@ std::string seatless_compositor() {
     std::string dir;
     pid_t pid = -1;
     Weston() {
-      char folder[] = "/tmp/kelvaro-weston-XXXXXX";
-      if (!mkdtemp(folder)) return;
-      dir = folder;
+      dir = temporary_folder("kelvaro-weston");
       std::string socket = std::string("--socket=") + SEATLESS_SOCKET;
-      pid = fork();
-      if (pid == 0) {
+      pid = start_tree([&] {
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         execlp("weston", "weston", "--backend=headless", socket.c_str(), (char*)nullptr);
-        _exit(127);
-      }
+      }, dir);
       socket = dir + "/" + SEATLESS_SOCKET;
       if (!poll_until(RESPONSE_SECONDS, [&] { return access(socket.c_str(), F_OK) == 0; }))
-        stop(&pid);
+        stop_tree(&pid);
     }
     ~Weston() {
-      stop(&pid);
+      stop_tree(&pid);
       run({"rm", "-rf", dir});
     }
   } weston;

@@ -6,6 +6,10 @@
 
 #include "harness.h"
 
+// The Wayland servers this build's harness can start, as KELVARO_TEST_DISPLAY
+// names them.
+std::vector<std::string> wayland_kinds();
+
 // A new headless sway session; builds without the Wayland harness throw.
 std::unique_ptr<Display_Server> new_wayland_server();
 // A new kwin session with a touchscreen, drawn into an Xvfb of its own;

@@ -3,6 +3,8 @@
 
 #include "wayland.h"
 
+std::vector<std::string> wayland_kinds() { return {}; }
+
 std::unique_ptr<Display_Server> new_wayland_server() {
   throw std::runtime_error("this build has no Wayland test harness");
 }

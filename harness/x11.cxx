@@ -30,8 +30,11 @@ const char* const SCREEN = "2560x1600x24";
 Xvfb::Xvfb(unsigned long memory_limit) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
+  pid_t test = getpid();
   pid = fork();
   if (pid == 0) {
+    // Asked to end, it takes its socket and lock file out of /tmp.
+    end_with_test(test, SIGTERM);
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);
@@ -328,4 +331,12 @@ private:
 
 std::unique_ptr<Frame_Watch> Xvfb::watch(Window w) {
   return std::unique_ptr<Frame_Watch>(new Damage_Watch(display_name, w));
+}
+
+// Another client's resize, as a window manager's maximize or tile would
+// make it: with no window manager, the server applies it at once.
+bool Xvfb::resize(Window w, int width, int height) {
+  XResizeWindow(dpy, w, width, height);
+  XSync(dpy, False);
+  return true;
 }

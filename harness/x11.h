@@ -37,6 +37,7 @@ public:
   void button(bool down) override;
   void key(Window w, const char* keysym_name, const char* modifier = nullptr) override;
   void close_request(Window w) override;
+  bool resize(Window w, int width, int height) override;
 
   // The window asks the window manager to keep it at exactly w by h.
   bool fixed_size(Window w, int width, int height);

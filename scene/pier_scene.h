@@ -4,7 +4,7 @@
 
 #include <FL/Fl_Group.H>
 
-#include "toolkit_version.h"
+#include "drawing.h"
 
 // The scene's own size, which is also the window's.
 const int SCENE_W = 600;

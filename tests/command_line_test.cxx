@@ -185,9 +185,9 @@ TEST_P(Runs, ShowsTheSceneAndEndsOnEscape) {
   EXPECT_EQ(w, a.w);
   EXPECT_EQ(h, a.h);
   EXPECT_EQ(k.title(), a.title);
-  // -name names the program for X resources; on Wayland the app_id stays
-  // the desktop entry's name.
-  EXPECT_EQ(k.app_id(), x ? a.app_id : "kelvaro");
+  // -name names the window's class on X11 and its app_id on Wayland, by
+  // which desktops tie it to a menu entry.
+  EXPECT_EQ(k.app_id(), a.app_id);
   if (x) {
     EXPECT_EQ(x->iconic_hint(k.window()), a.iconic);
   }

@@ -64,6 +64,24 @@ TEST_P(RealFlight, DraggedRightItLaunchesFromWhereItWasLetGo) {
   end_with_escape();
 }
 
+// Given a larger size by the desktop once it shows, the window is the
+// scene's all over: after a landing, a press in the area beyond the scene's
+// own 600 by 400 puts the machine back.
+TEST_P(RealFlight, GivenALargerSizeAPressBeyondTheSceneStillPutsItBack) {
+  const int GIVEN_W = 800, GIVEN_H = 500, BEYOND_X = 700, BEYOND_Y = 450;
+  if (!server->resize(k.window(), k.to_screen(GIVEN_W), k.to_screen(GIVEN_H)))
+    GTEST_SKIP() << "this server gives the window no other size";
+  ASSERT_TRUE(poll_until(RESPONSE_SECONDS, [&] {
+    int w = 0, h = 0;
+    k.size(&w, &h);
+    return w == k.to_screen(GIVEN_W) && h == k.to_screen(GIVEN_H);
+  }));
+  ASSERT_EQ(rest_flight_mismatch(k.fly_from_rest(RESPONSE_SECONDS, nullptr, device)), "");
+  k.click(BEYOND_X, BEYOND_Y, device);
+  EXPECT_TRUE(poll_until(RESPONSE_SECONDS, [&] { return k.machine_seen_at(REST_X, REST_Y); }));
+  end_with_escape();
+}
+
 // While the first finger is down every other is ignored, whatever it does,
 // and one that went down meanwhile stays ignored once the first lifts: had
 // any of them pressed, dragged or released, the flight would have left its

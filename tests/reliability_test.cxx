@@ -1,8 +1,15 @@
 // No input a user can give makes the program misbehave: hostile command
 // lines, storms of pointer events, a machine under load, a lost server.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "harness.h"
@@ -181,6 +188,98 @@ TEST(LostServer, DuringAFlightEndsWithStatusOneAndAMessage) {
   doomed->kill_server();
   EXPECT_EQ(k.ended(), 1);
   EXPECT_EQ(k.err().rfind(doomed->lost_message(), 0), 0u) << k.err();
+}
+
+// A test program killed mid-run (CTest's timeout, a signal) leaves nothing
+// running: every display server, compositor, bus and program it started
+// ends with it, and its folders go. For each kind of server, a copy of this
+// program (the helper below) starts the server and the program on it,
+// launches the machine, and is killed. What it started is known by a word
+// in its environment, which every process it starts inherits; its folders
+// are made in a folder of its own (TMPDIR).
+const char* const KILLED_RUN = "KELVARO_KILLED_RUN";
+
+// The processes whose environment has the word.
+std::vector<pid_t> processes_with(const std::string& word) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  while (dirent* e = proc ? readdir(proc) : nullptr) {
+    pid_t pid = atoi(e->d_name);
+    std::ifstream environ(std::string("/proc/") + e->d_name + "/environ");
+    std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+    if (pid > 0 && text.find(word + '\0') != std::string::npos) found.push_back(pid);
+  }
+  if (proc) closedir(proc);
+  return found;
+}
+
+bool empty_folder(const std::string& path) {
+  DIR* d = opendir(path.c_str());
+  int entries = 0;
+  while (dirent* e = d ? readdir(d) : nullptr) entries += e->d_name[0] != '.' || e->d_name[1];
+  if (d) closedir(d);
+  return d && entries <= 1;  // ".." is the only other entry
+}
+
+class KilledMidRun : public testing::TestWithParam<std::string> {};
+
+TEST_P(KilledMidRun, LeavesNothingRunning) {
+  if (!x11(*server)) GTEST_SKIP() << "run once, from the X11 entry, for every kind of server";
+  std::string kind = GetParam();
+  std::string word = std::string(KILLED_RUN) + "=" + std::to_string(getpid()) + "-" + kind;
+  std::string tmp = temporary_folder("kelvaro-killed");
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t helper = fork();
+  if (helper == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    putenv((char*)word.c_str());
+    setenv("KELVARO_TEST_DISPLAY", kind.c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    execl("/proc/self/exe", "helper", "--gtest_filter=KilledMidRun.Helper", (char*)nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  // A compositor with its session starts in well under a minute.
+  std::string said;
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  poll_until(60, [&] {
+    char c;
+    while (read(out[0], &c, 1) == 1) said += c;
+    return said.find("launched") != std::string::npos ||
+           waitpid(helper, nullptr, WNOHANG) == helper;
+  });
+  close(out[0]);
+  EXPECT_NE(said.find("launched"), std::string::npos) << said;
+  EXPECT_FALSE(processes_with(word).empty());
+  kill(helper, SIGKILL);
+  waitpid(helper, nullptr, 0);
+  // Each process is killed as soon as the kernel tells its keeper; the
+  // deadline is far beyond that on a machine however busy.
+  EXPECT_TRUE(poll_until(3 * RESPONSE_SECONDS, [&] { return processes_with(word).empty(); }))
+      << processes_with(word).size() << " processes left";
+  EXPECT_TRUE(poll_until(3 * RESPONSE_SECONDS, [&] { return empty_folder(tmp); }))
+      << "left in " << tmp;
+  for (pid_t p : processes_with(word)) kill(p, SIGKILL);
+  std::string rm = "rm -rf " + tmp;
+  EXPECT_EQ(system(rm.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, KilledMidRun, testing::ValuesIn(display_kinds()),
+                         [](const testing::TestParamInfo<std::string>& i) { return i.param; });
+
+// The copy of this program that the rows above kill: its server is of the
+// kind they name (the shared server, started as this program starts).
+TEST(KilledMidRun, Helper) {
+  if (!getenv(KILLED_RUN)) GTEST_SKIP() << "run by the KilledMidRun rows";
+  Kelvaro k(*server, {});
+  ASSERT_TRUE(k.wait_window()) << k.err();
+  k.click(GRAB_X, GRAB_Y);
+  printf("launched\n");
+  fflush(stdout);
+  for (;;) pause();
 }
 
 }  // namespace

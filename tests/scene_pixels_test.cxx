@@ -15,7 +15,7 @@
 
 #include "pier_scene.h"
 #include "toolkit.h"
-#include "toolkit_version.h"
+#include "drawing.h"
 #include "harness.h"
 #include "x11.h"
 
@@ -30,6 +30,9 @@ struct Look {
   int w, h;
   std::string resources;
   const char* scale = "1";
+  // w by h is given to the window once it shows, by the desktop rather than
+  // by -geometry.
+  bool given = false;
   Rgb colour(Role r) const {
     switch (r) {
     case SKY: return sky;
@@ -51,6 +54,11 @@ const Look LOOKS[] = {
   {"all_three", {"-fg", "#00a000", "-bg", "#3366cc", "-bg2", "#ffe0c0"},
    0xffe0c0, 0x00a000, 0x3366cc, 600, 400, ""},
   {"larger", {"-geometry", "800x500"}, WHITE, BLACK, GREY, 800, 500, ""},
+  // The same sizes given by the desktop, which the scene covers as it
+  // covers a size -geometry gives; with -bg2, the extra area is that sky.
+  {"given_larger", {}, WHITE, BLACK, GREY, 800, 500, "", "1", true},
+  {"given_larger_bg2", {"-bg2", "#ffe0c0"}, 0xffe0c0, BLACK, GREY, 800, 500, "", "1", true},
+  {"given_smaller", {}, WHITE, BLACK, GREY, 500, 300, "", "1", true},
   {"other_options", {"-scheme", "plastic", "-kbd", "-dnd", "-tooltips"}, WHITE,
    BLACK, GREY, 600, 400, ""},
   {"other_options_off", {"-scheme", "gtk+", "-nokbd", "-nodnd", "-notooltips"},
@@ -180,6 +188,14 @@ TEST_P(ScenePixels, ShapesCaptionsAndMachineAtRest) {
   ASSERT_TRUE(k.wait_window()) << k.err();
 
   int w = 0, h = 0;
+  if (look.given) {
+    if (!server->resize(k.window(), k.to_screen(look.w), k.to_screen(look.h)))
+      GTEST_SKIP() << "this server gives the window no other size";
+    poll_until(RESPONSE_SECONDS, [&] {
+      k.size(&w, &h);
+      return w == k.to_screen(look.w) && h == k.to_screen(look.h);
+    });
+  }
   k.size(&w, &h);
   if (w || h) {
     ASSERT_EQ(w, k.to_screen(look.w));
@@ -191,7 +207,7 @@ TEST_P(ScenePixels, ShapesCaptionsAndMachineAtRest) {
   auto wrong_points = [&](const Shot& s) {
     std::vector<std::string> wrong;
     for (const Point& p : POINTS)
-      for (int y = first(p.y); y < first(p.y + 1); y++)
+      for (int y = first(p.y); y < first(p.y + 1) && p.x < look.w && p.y < look.h; y++)
         for (int x = first(p.x); x < first(p.x + 1); x++)
           if (s.at(x, y) != look.colour(p.role))
             wrong.push_back("(" + std::to_string(p.x) + ", " + std::to_string(p.y) +
@@ -201,10 +217,12 @@ TEST_P(ScenePixels, ShapesCaptionsAndMachineAtRest) {
   // A compositor may tell the window its scale only once it has shown the
   // first frame (sway does), which is then drawn again: the frame judged is
   // the first with every point right, or the last seen.
+  // A size given after the window shows is judged once the window's far
+  // corner, beyond the scene's own 600 by 400 where it is larger, shows.
   Shot s;
   poll_until(RESPONSE_SECONDS, [&] {
     s = k.shot(0, 0, w, h);
-    return s.read && wrong_points(s).empty();
+    return s.read && wrong_points(s).empty() && (!look.given || s.at(w - 1, 0) == look.sky);
   });
   for (const std::string& point : wrong_points(s)) ADD_FAILURE() << "wrong colour at " << point;
 

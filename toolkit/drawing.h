@@ -1,28 +1,8 @@
-// What differs between FLTK 1.3 and FLTK 1.4 for the program's own code, in
-// one place: the build compiles fltk13.cxx or fltk14.cxx.
-#ifndef KELVARO_TOOLKIT_VERSION_H
-#define KELVARO_TOOLKIT_VERSION_H
-
-// Settings of the toolkit that only this version needs, made at start-up.
-void fit_toolkit_version();
-
-// Connects to the display system the toolkit has chosen, once it has read
-// its options and before anything has it open the display. On Wayland it
-// binds what the program asks of the compositor beyond the toolkit (its
-// seat's touch, the window's own scale), and ends the program with status 1
-// and a message where the compositor offers no seat, which would crash the
-// toolkit.
-void connect_display();
-
-// Has the fingers on a touchscreen play the windows as the pointer does,
-// where the display system and the toolkit leave touch unread (FLTK 1.4 on
-// Wayland; X11 turns touch into pointer events itself). The first finger
-// that goes down on a window, while no other is down, is the pointer: its
-// down, motion and up come as the toolkit's press, drag and release of the
-// left button; the other fingers are ignored. A touch that the display
-// system cancels (taking it for a gesture of its own) ends with no release:
-// cancel(data) is called instead.
-void read_touch(void (*cancel)(void*), void* data);
+// How the scene is drawn with the toolkit at hand: FLTK 1.3 draws through
+// Xlib (drawing_xlib.cxx), FLTK 1.4 and 1.5 through Cairo
+// (drawing_cairo.cxx), on X11 or Wayland.
+#ifndef KELVARO_DRAWING_H
+#define KELVARO_DRAWING_H
 
 // Screen pixels per window unit in the window being drawn: the toolkit's
 // scale times the display system's (on Wayland the window's own scale,

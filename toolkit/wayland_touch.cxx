@@ -1,25 +1,22 @@
-// Touch on Wayland, which FLTK 1.4 does not read: a compositor sends a
-// finger's events only to clients that ask for the seat's touch, and turns
-// none of them into pointer events. The program asks for it itself, on the
+// Touch on Wayland. A compositor sends a finger's events only to clients
+// that ask for the seat's touch, and turns none of them into pointer events;
+// FLTK 1.4.3 to 1.5.0 ask for none. The program asks for it itself, on the
 // toolkit's own connection, whose events the toolkit's loop dispatches with
 // its own, and hands each finger's events to the windows as the toolkit's
 // own pointer events. The seat is bound with the program's other globals
-// (fltk14_wayland.cxx). On X11 the server already turns touch into pointer
-// events, and nothing here runs.
-//
-// FLTK's own touch is to come with FLTK 1.5. This file is compiled against
-// FLTK 1.4 only (the build takes FLTK 1.3 or 1.4, and a 1.4 build runs on
-// libfltk 1.4 only, whose library name carries its minor version), and the
-// guard below leaves it out of any build whose toolkit might read touch
-// itself, so that no finger's events reach a window twice.
-#include "fltk14_wayland.h"
-#include "toolkit_version.h"
+// (wayland_registry.cxx). Where the toolkit's own code asks the seat for
+// touch (its library calls for wl_touch_interface, beyond its copy of
+// libdecor, whose title bars take touch), the toolkit is taken to read it,
+// and this reader is left out so that no finger's events reach a window
+// twice (cmake/toolkit_probes.cmake).
+#include "startup.h"
+#include "wayland.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/platform.H>
 
-#if FL_API_VERSION < 10500
+#if !KELVARO_TOOLKIT_READS_TOUCH
 #include <wayland-client.h>
 
 #include <algorithm>

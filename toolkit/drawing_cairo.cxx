@@ -1,7 +1,7 @@
-// FLTK 1.4; the program's own Wayland code is in fltk14_wayland.cxx, and its
-// touch there in fltk14_touch.cxx.
-#include "fltk14_wayland.h"
-#include "toolkit_version.h"
+// Drawing with FLTK 1.4 and 1.5, through Cairo, on X11 and Wayland; the
+// window's own scale on Wayland comes from wayland_fractional_scale.cxx.
+#include "drawing.h"
+#include "toolkit_build.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Graphics_Driver.H>
@@ -15,51 +15,30 @@
 #include <limits.h>
 #include <math.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
-// On Wayland the toolkit builds the locale's compose table when it connects
-// (the sequences of dead and compose keys, for text entry, which this
-// program has none of): a tenth of start-up's work. xkbcommon reads the
-// file that XCOMPOSEFILE names first; one with no sequences gives an empty
-// table at once. It is kept in memory, not written anywhere, and named by
-// the path of its descriptor. Keys still come as key events, Escape among
-// them; only a dead key no longer starts a sequence. Where it cannot be
-// made, the toolkit builds the locale's table as before.
-const char NO_COMPOSE_SEQUENCES[] = "# kelvaro has no text entry\n";
+#if KELVARO_TOOLKIT_WAYLAND
+#include "wayland.h"
 
-static void spare_compose_table() {
-  int fd = memfd_create("kelvaro-compose", MFD_CLOEXEC);
-  if (fd < 0) return;
-  if (write(fd, NO_COMPOSE_SEQUENCES, sizeof NO_COMPOSE_SEQUENCES - 1) !=
-      (ssize_t)sizeof NO_COMPOSE_SEQUENCES - 1) {
-    close(fd);
-    return;
-  }
-  char path[32];
-  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  setenv("XCOMPOSEFILE", path, 1);
-}
-
-// FLTK 1.4 zooms every window with Ctrl and +, - or 0, and shows the new
-// factor in a window of its own. The scene is drawn at fixed window
-// coordinates in a window that keeps its size, so the zoom is turned off;
-// the desktop's own scale (the output's on Wayland, FLTK_SCALING_FACTOR or
-// Xft.dpi on X11) still applies.
-void fit_toolkit_version() {
-  Fl::keyboard_screen_scaling(0);
-  spare_compose_table();
-}
+// The window being drawn is a Wayland one, drawn by the toolkit through
+// this Cairo context into its buffer, an image surface in the window's
+// pixel format (FLTK 1.4.3 to 1.5.0).
+static bool on_wayland() { return fl_wl_display(); }
+static cairo_t* frame_cairo() { return fl_wl_gc(); }
+#else
+// A toolkit built without Wayland draws on X11 only.
+static bool on_wayland() { return false; }
+static cairo_t* frame_cairo() { return nullptr; }
+static float wayland_frame_scale(Fl_Window*) { return 1; }
+static void present_frame(Fl_Window*) {}
+#endif
 
 // The toolkit's own scale, and on Wayland the window's.
 float drawing_scale() {
   Fl_Window* window = Fl_Window::current();
-  float output = fl_wl_display() && window ? wayland_frame_scale(window) : 1;
+  float output = on_wayland() && window ? wayland_frame_scale(window) : 1;
   return fl_graphics_driver->scale() * output;
 }
 
@@ -72,10 +51,13 @@ bool set_screen_scale(float scale) {
 // that the toolkit makes at its scale (high_res): an X pixmap, which the
 // toolkit copies into each frame. On Wayland into an image of this
 // program's own in the window's pixel format, at the window's scale, which
-// may be fractional: the toolkit draws into it as into one of its own image
-// surfaces, and each frame copies it pixel for pixel, a plain copy of rows
-// (the toolkit's own copy, FLTK 1.4.3, puts an image one pixel right of and
-// below its place).
+// may be fractional and which the toolkit knows nothing of: the toolkit
+// draws into it as into one of its own image surfaces, and each frame
+// copies it pixel for pixel, a plain copy of rows, into the frame's buffer
+// through the toolkit's Cairo context. The toolkit's own copy draws at its
+// whole buffer scale only, and on FLTK 1.4.3 it put an image one pixel right
+// of and below its place; the program's copy is right on every toolkit, so
+// it is the one used wherever the program draws the frame.
 struct Offscreen_Buffer {
   int w, h;
   Fl_Image_Surface* surface;  // X11
@@ -87,7 +69,7 @@ static int pixels(int units, float scale) { return (int)ceilf(units * scale - 0.
 
 Offscreen_Buffer* create_buffer(int w, int h, void (*paint)(void*), void* data) {
   Offscreen_Buffer* buffer = new Offscreen_Buffer{w, h, nullptr, nullptr};
-  if (!fl_wl_display()) {
+  if (!on_wayland()) {
     buffer->surface = new Fl_Image_Surface(w, h, 1);
     Fl_Surface_Device::push_current(buffer->surface);
     paint(data);
@@ -96,7 +78,7 @@ Offscreen_Buffer* create_buffer(int w, int h, void (*paint)(void*), void* data) 
   }
   float scale = drawing_scale();
   buffer->pixels = cairo_image_surface_create(
-      cairo_image_surface_get_format(cairo_get_target(fl_wl_gc())), pixels(w, scale),
+      cairo_image_surface_get_format(cairo_get_target(frame_cairo())), pixels(w, scale),
       pixels(h, scale));
   cairo_t* cairo = cairo_create(buffer->pixels);
   cairo_save(cairo);  // the state the toolkit's drawing starts each time from
@@ -126,6 +108,16 @@ static void quiet_copies() {
   quiet = fl_gc;
 }
 
+// A frame drawn while the compositor has not shown the last one yet (its
+// frame callback pending) is committed when it has, and only if the
+// toolkit's own drawing has marked it; the backdrop's copy and the
+// picture's blocks, written past the toolkit, do not. A rectangle drawn
+// through the toolkit, which the copy then covers, marks it. (FLTK 1.4.3
+// and 1.4.4 marked it for an empty rectangle too; 1.4.5 draws nothing for
+// one and leaves the frame unmarked, so that the last frame of a quick
+// drag stayed unshown until the next.)
+static void mark_frame() { fl_rectf(0, 0, 1, 1); }
+
 void copy_buffer(Offscreen_Buffer* buffer) {
   if (buffer->surface) {
     quiet_copies();
@@ -133,7 +125,8 @@ void copy_buffer(Offscreen_Buffer* buffer) {
     return;
   }
   present_frame(Fl_Window::current());
-  cairo_t* window = fl_wl_gc();
+  mark_frame();
+  cairo_t* window = frame_cairo();
   cairo_save(window);
   cairo_identity_matrix(window);
   cairo_set_operator(window, CAIRO_OPERATOR_SOURCE);
@@ -255,7 +248,7 @@ static void for_each_block(Kept_Picture* kept, int x, int y, float scale, Fill f
 }
 
 static void draw_in_buffer(Kept_Picture* kept, int x, int y) {
-  cairo_surface_t* frame = cairo_get_target(fl_wl_gc());
+  cairo_surface_t* frame = cairo_get_target(frame_cairo());
   cairo_surface_flush(frame);
   unsigned char* data = cairo_image_surface_get_data(frame);
   int stride = cairo_image_surface_get_stride(frame);
@@ -266,9 +259,6 @@ static void draw_in_buffer(Kept_Picture* kept, int x, int y) {
         *(uint32_t*)(data + (size_t)j * stride + i * 4) = colour;
   });
   cairo_surface_mark_dirty(frame);
-  // The toolkit commits a frame whose drawing its own driver has marked;
-  // an empty rectangle marks it.
-  fl_rectf(x, y, 0, 0);
 }
 
 // The pixel value of a colour in the window's visual, a true-colour one.
@@ -314,7 +304,7 @@ static void fill_in_server(Kept_Picture* kept, int x, int y, float scale) {
 // an X pixmap that fl_window names while the frame is drawn.
 void draw_picture(Kept_Picture* kept, int x, int y) {
   float scale = fl_graphics_driver->scale();
-  if (fl_wl_display()) {
+  if (on_wayland()) {
     draw_in_buffer(kept, x, y);
     return;
   }

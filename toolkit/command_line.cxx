@@ -1,18 +1,18 @@
-// The toolkit's settings and guards for this program, each with its reason;
-// those for every toolkit version and display system.
-#include "toolkit_fit.h"
-#include "toolkit_version.h"
-#include "window_icons.h"
+// The command line as the toolkit reads it, and the option values it would
+// take and then mishandle, refused before anything is shown. These guards are
+// the program's own command line, kept on every toolkit: the class name's
+// overrun is in FLTK 1.3.8 to 1.5.0 alike (its X11 code copies the name
+// twice into a buffer of 1 KiB), X's 16-bit sizes and coordinates are the
+// protocol's, and the toolkit's Wayland code crashes on a window of no size
+// and reads a colour of any digit count (1.4.3 to 1.5.0).
+#include "startup_parts.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_RGB_Image.H>
-#include <FL/Fl_Window.H>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fontconfig/fontconfig.h>
 #include <string.h>
 
-#include <vector>
+#include <initializer_list>
 
 // The toolkit copies the window class name twice, with a terminator each,
 // into a 1 KiB buffer when it maps the window; a longer name overruns it.
@@ -26,11 +26,6 @@ const long long WINDOW_SIZE_MAX = 32767;
 // A position outside X's signed 16-bit coordinates is cut by the server to
 // another place.
 const long long POSITION_MIN = -32768, POSITION_MAX = 32767;
-
-// The window's class, by which desktops tie it to the menu entry; the
-// toolkit's own, "FLTK", is shared by every program made with it. -name still
-// replaces it; the toolkit reads its colour resources as "fltk" either way.
-const char* const WINDOW_CLASS = "kelvaro";
 
 // True when the toolkit reads word as the option whose full name is name,
 // given after a dash: any prefix of at least least letters, in any case.
@@ -105,12 +100,11 @@ static bool read_geometry(const char* s, Geometry* g) {
   return *s == '\0';
 }
 
-// Refuses, before anything is shown, the option values the toolkit would
-// take and then mishandle. Any word may be an option's value, so each pair
+// Any word may be an option's value, so each pair
 // of words is tried as an option and its value; where the first word is in
 // fact another option's value, the second is a stray word that the toolkit
 // refuses too, with its usage text.
-static void refuse_unsafe_values(int argc, char** argv) {
+void refuse_unsafe_values(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i++) {
     const char* value = argv[i + 1];
     // The same usage text the toolkit gives for an argument it refuses.
@@ -137,59 +131,3 @@ static void refuse_unsafe_values(int argc, char** argv) {
   }
 }
 
-// The captions need fontconfig, which the toolkit sets up at the first
-// caption. Set up that way, it also parses every template configuration
-// that the system has not enabled, a third of its work, only to list them.
-// Loading the system's configuration here instead gives the same fonts
-// without that, and the toolkit's set-up then keeps it. A configuration that
-// fails to load, or names no cache folder (fontconfig then adds its own),
-// is left to the toolkit, which loads it as before, with fontconfig's
-// fallbacks.
-static bool names_cache_folder(FcConfig* config) {
-  FcStrList* folders = FcConfigGetCacheDirs(config);
-  bool any = folders && FcStrListNext(folders);
-  if (folders) FcStrListDone(folders);
-  return any;
-}
-
-static void load_font_configuration() {
-  // fontconfig reads FC_DEBUG on its own set-up paths only; this call reads
-  // it and loads nothing, so FC_DEBUG still shows the configuration loading.
-  FcStrFree(FcLangNormalize((const FcChar8*)"C"));
-  FcConfig* config = FcConfigCreate();
-  if (!config) return;
-  if (FcConfigParseAndLoad(config, nullptr, FcTrue) && names_cache_folder(config) &&
-      FcConfigBuildFonts(config))
-    FcConfigSetCurrent(config);
-  FcConfigDestroy(config);  // the current configuration keeps its own hold
-}
-
-// Names every window kelvaro and gives it the icon, for taskbars and window
-// switchers. The toolkit keeps copies of the images.
-static void name_windows() {
-  Fl_Window::default_xclass(WINDOW_CLASS);
-  std::vector<const Fl_RGB_Image*> icons;
-  for (int i = 0; i < WINDOW_ICON_COUNT; i++) {
-    const Window_Icon& icon = WINDOW_ICONS[i];
-    icons.push_back(new Fl_RGB_Image(icon.rgba, icon.size, icon.size, 4));
-  }
-  Fl_Window::default_icons(icons.data(), (int)icons.size());
-  for (const Fl_RGB_Image* image : icons) delete image;
-}
-
-void fit_toolkit(int argc, char** argv) {
-  // The toolkit reports an unknown argument or colour through Fl::error and
-  // would carry on; here it gives up with status 1, as for a missing display.
-  Fl::error = Fl::fatal;
-  refuse_unsafe_values(argc, argv);
-  fit_x11();
-  fit_toolkit_version();
-  // The toolkit reads its options now, as show(argc, argv) would, so that
-  // the display they name is the one opened by whatever needs it first
-  // (FLTK 1.4 opens it to take the window icons). A refused option ends the
-  // program here, with the usage text, before anything is shown.
-  Fl::args(argc, argv);
-  connect_display();
-  load_font_configuration();
-  name_windows();
-}

@@ -1,18 +1,10 @@
-// FLTK 1.3: nothing to set, touch left to X, no scaling, off-screen buffers
-// that are X pixmaps, and pictures that the toolkit keeps in the X server
-// itself.
-#include "toolkit_version.h"
+// Drawing with FLTK 1.3, through Xlib: no scaling, off-screen buffers that
+// are X pixmaps, and pictures that the toolkit keeps in the X server itself.
+#include "drawing.h"
 
 #include <FL/Fl_Pixmap.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
-
-void fit_toolkit_version() {}
-
-void connect_display() {}
-
-// FLTK 1.3 draws on X11 only, whose server turns touch into pointer events.
-void read_touch(void (*)(void*), void*) {}
 
 float drawing_scale() { return 1; }
 

@@ -1,0 +1,134 @@
+// The program's own connection work on Wayland, on the toolkit's connection:
+// the one registry listener, which binds what the program asks of the
+// compositor beyond the toolkit and hands each global to its part; the
+// seat check; and the connection's loss.
+//
+// - The seat. FLTK 1.4.3 to 1.5.0 crash on a compositor that offers none
+//   (weston's headless back end), as they connect. Without a seat no
+//   pointer, keyboard or touchscreen could reach the window, so the program
+//   looks first and ends with status 1 and a message, on every toolkit: what
+//   it does then is the program's, whether the toolkit would crash or not.
+// - The connection's loss. FLTK 1.4.3 and 1.4.4 read the compositor's events
+//   themselves and end with their own message when it has gone. From 1.4.5
+//   on they read them through libdecor's dispatch, where GTK's title-bar
+//   plugin first runs GLib's loop: GTK's own connection then finds the
+//   compositor gone, and GTK ends the process with its message (Gdk-Message:
+//   ... Error reading events from display: Broken pipe). The program's entry
+//   for that dispatch (wayland_libdecor.cxx) looks at the connection first,
+//   and ends it with the toolkit's message; a toolkit that reads its events
+//   itself never calls it.
+#include "startup_parts.h"
+#include "toolkit_build.h"
+#include "wayland.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/platform.H>
+#include <errno.h>
+#include <poll.h>
+#include <string.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+
+namespace {
+
+// The seat version whose events the touch reader listens for.
+const uint32_t SEAT_VERSION = 5;
+
+struct Global {
+  uint32_t name, version;
+  std::string interface;
+};
+
+struct Compositor {
+  wl_registry* registry = nullptr;
+  bool listing = true;           // globals are listed, not bound, at first
+  std::vector<Global> listed;
+  wl_seat* seat = nullptr;
+  wp_fractional_scale_manager_v1* fractions = nullptr;
+  wp_viewporter* viewporter = nullptr;
+};
+Compositor compositor;
+
+// The first seat, as the toolkit takes the first; the rest once each.
+void bind(wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+  if (!compositor.seat && strcmp(interface, wl_seat_interface.name) == 0) {
+    compositor.seat = (wl_seat*)wl_registry_bind(registry, name, &wl_seat_interface,
+                                                 std::min(version, SEAT_VERSION));
+    read_seat(compositor.seat);
+  } else if (wants_fractional_scale() && !compositor.fractions &&
+             strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+    compositor.fractions = (wp_fractional_scale_manager_v1*)wl_registry_bind(
+        registry, name, &wp_fractional_scale_manager_v1_interface, 1);
+  } else if (wants_fractional_scale() && !compositor.viewporter &&
+             strcmp(interface, wp_viewporter_interface.name) == 0) {
+    compositor.viewporter =
+        (wp_viewporter*)wl_registry_bind(registry, name, &wp_viewporter_interface, 1);
+  } else {
+    return;
+  }
+  if (compositor.fractions && compositor.viewporter)
+    scale_with(compositor.fractions, compositor.viewporter);
+}
+
+void global(void*, wl_registry* registry, uint32_t name, const char* interface,
+            uint32_t version) {
+  if (compositor.listing)
+    compositor.listed.push_back({name, version, interface});
+  else
+    bind(registry, name, interface, version);
+}
+
+void global_remove(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener REGISTRY_LISTENER = {global, global_remove};
+
+}  // namespace
+
+void connect_display() {
+  // Has the toolkit choose its display system and connect, as it would
+  // when it first draws; on Wayland that connection is all it has made.
+  Fl::screen_driver();
+  wl_display* display = fl_wl_display();
+  if (!display || compositor.registry) return;
+  // The globals are listed on a queue of this program's own, before the
+  // toolkit dispatches anything; they are bound once the registry is back on
+  // the toolkit's queue, so that their events reach the toolkit's loop.
+  wl_event_queue* queue = wl_display_create_queue(display);
+  wl_display* on_queue = (wl_display*)wl_proxy_create_wrapper(display);
+  wl_proxy_set_queue((wl_proxy*)on_queue, queue);
+  compositor.registry = wl_display_get_registry(on_queue);
+  wl_proxy_wrapper_destroy(on_queue);
+  wl_registry_add_listener(compositor.registry, &REGISTRY_LISTENER, nullptr);
+  wl_display_roundtrip_queue(display, queue);
+  wl_proxy_set_queue((wl_proxy*)compositor.registry, nullptr);
+  wl_event_queue_destroy(queue);
+  compositor.listing = false;
+  bool seat = false;
+  for (const Global& g : compositor.listed) seat = seat || g.interface == wl_seat_interface.name;
+  if (!seat)
+    Fl::fatal("The Wayland compositor offers no seat: no pointer, keyboard or "
+              "touchscreen could reach the window");
+  for (const Global& g : compositor.listed)
+    bind(compositor.registry, g.name, g.interface.c_str(), g.version);
+  compositor.listed.clear();
+}
+
+Fl_Window* window_of(wl_surface* surface) {
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (fl_wl_surface(fl_wl_xid(w)) == surface) return w;
+  return nullptr;
+}
+
+void check_connection() {
+  struct pollfd connection = {wl_display_get_fd(fl_wl_display()), POLLIN, 0};
+  if (poll(&connection, 1, 0) == 1 && connection.revents & (POLLHUP | POLLERR))
+    Fl::fatal("Fatal error while communicating with the Wayland server: %s",
+              strerror(EPIPE));
+}

@@ -823,10 +823,15 @@ private:
 
 Mutter::Mutter(const Decoration& d) : decoration(d) {
   dir = temporary_folder("kelvaro-mutter");
-  // libdecor loads the plugins of the folder it is told: this one only.
+  // libdecor loads the plugins of the folder it is told: this one only. The
+  // toolkit's own copy of libdecor cannot load the system's plugins, made
+  // for the system's libdecor: it is told an empty folder, and draws the
+  // title bar with the plugin built into it, GTK's where the toolkit was
+  // built with GTK.
   mkdir((dir + "/plugin").c_str(), 0700);
   std::string plugin = d.plugin ? std::string(KELVARO_LIBDECOR_PLUGINS) + "/" + d.plugin : "";
-  if (d.plugin && symlink(plugin.c_str(), (dir + "/plugin/" + d.plugin).c_str()) != 0)
+  if (d.plugin && !KELVARO_LIBDECOR_BUNDLED &&
+      symlink(plugin.c_str(), (dir + "/plugin/" + d.plugin).c_str()) != 0)
     throw std::runtime_error("cannot link " + plugin);
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");

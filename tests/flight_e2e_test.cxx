@@ -71,10 +71,12 @@ TEST_P(RealFlight, GivenALargerSizeAPressBeyondTheSceneStillPutsItBack) {
   const int GIVEN_W = 800, GIVEN_H = 500, BEYOND_X = 700, BEYOND_Y = 450;
   if (!server->resize(k.window(), k.to_screen(GIVEN_W), k.to_screen(GIVEN_H)))
     GTEST_SKIP() << "this server gives the window no other size";
+  // Once the window has its size and shows the scene across it.
   ASSERT_TRUE(poll_until(RESPONSE_SECONDS, [&] {
     int w = 0, h = 0;
     k.size(&w, &h);
-    return w == k.to_screen(GIVEN_W) && h == k.to_screen(GIVEN_H);
+    return w == k.to_screen(GIVEN_W) && h == k.to_screen(GIVEN_H) &&
+           k.pixel(w - 1, h - 1) == WHITE && k.machine_seen_at(REST_X, REST_Y);
   }));
   ASSERT_EQ(rest_flight_mismatch(k.fly_from_rest(RESPONSE_SECONDS, nullptr, device)), "");
   k.click(BEYOND_X, BEYOND_Y, device);

@@ -6,9 +6,11 @@
 #include "x11.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -387,7 +389,21 @@ void tell(int to, int from, const std::string& command) {
   if (to < 0) return;
   if (!command.empty()) {
     std::string line = command + "\n";
-    if (write(to, line.data(), line.size()) != (ssize_t)line.size()) return;
+    // An input client that has gone (its compositor gone with it) fails the
+    // row that needed it, not the whole test program: the write fails
+    // instead of raising SIGPIPE, which is taken back if it was.
+    sigset_t pipe_signal, old;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipe_signal, &old);
+    ssize_t written = write(to, line.data(), line.size());
+    const struct timespec now = {0, 0};
+    if (written < 0 && errno == EPIPE) sigtimedwait(&pipe_signal, nullptr, &now);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (written != (ssize_t)line.size()) {
+      fprintf(stderr, "harness: the input client is gone; \"%s\" not sent\n", command.c_str());
+      return;
+    }
   }
   std::string answer;
   char c;

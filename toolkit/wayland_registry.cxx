@@ -16,7 +16,9 @@
 //   ... Error reading events from display: Broken pipe). The program's entry
 //   for that dispatch (wayland_libdecor.cxx) looks at the connection first,
 //   and ends it with the toolkit's message; a toolkit that reads its events
-//   itself never calls it.
+//   itself never calls it. Where the toolkit finds the loss first, its
+//   message is worded as 1.4's on every toolkit: the development branch's
+//   1.5.0 leaves out "the".
 #include "startup_parts.h"
 #include "toolkit_build.h"
 #include "wayland.h"
@@ -26,6 +28,8 @@
 #include <FL/platform.H>
 #include <errno.h>
 #include <poll.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
 #include <wayland-client.h>
 
@@ -37,6 +41,23 @@
 #include "viewporter-client-protocol.h"
 
 namespace {
+
+// How the program reports a lost compositor, and how FLTK 1.5.0 does.
+const char LOST[] = "Fatal error while communicating with the Wayland server";
+const char LOST_1_5[] = "Fatal error while communicating with Wayland server";
+
+void (*toolkit_fatal)(const char*, ...);
+
+void fatal(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (strncmp(text, LOST_1_5, sizeof LOST_1_5 - 1) == 0)
+    toolkit_fatal("%s%s", LOST, text + sizeof LOST_1_5 - 1);
+  toolkit_fatal("%s", text);
+}
 
 // The seat version whose events the touch reader listens for.
 const uint32_t SEAT_VERSION = 5;
@@ -97,6 +118,8 @@ void connect_display() {
   Fl::screen_driver();
   wl_display* display = fl_wl_display();
   if (!display || compositor.registry) return;
+  toolkit_fatal = Fl::fatal;
+  Fl::fatal = fatal;
   // The globals are listed on a queue of this program's own, before the
   // toolkit dispatches anything; they are bound once the registry is back on
   // the toolkit's queue, so that their events reach the toolkit's loop.
@@ -129,6 +152,5 @@ Fl_Window* window_of(wl_surface* surface) {
 void check_connection() {
   struct pollfd connection = {wl_display_get_fd(fl_wl_display()), POLLIN, 0};
   if (poll(&connection, 1, 0) == 1 && connection.revents & (POLLHUP | POLLERR))
-    Fl::fatal("Fatal error while communicating with the Wayland server: %s",
-              strerror(EPIPE));
+    Fl::fatal("%s: %s", LOST, strerror(EPIPE));
 }

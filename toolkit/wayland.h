@@ -40,8 +40,10 @@ struct wp_viewporter;
 Fl_Window* window_of(wl_surface* surface);
 
 // Ends the program with the toolkit's own message where the compositor has
-// gone, before anything else reads the connection.
+// gone, before anything else reads the connection; and, once the decoration
+// library has loaded its plugin, where GTK's own connection finds it first.
 void check_connection();
+void watch_gtk_connection();
 
 // Reads the touch of the seat, once bound.
 void read_seat(wl_seat* seat);

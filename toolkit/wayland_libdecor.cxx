@@ -57,6 +57,7 @@ extern "C" libdecor_frame* ENTRY(decorate)(libdecor* context, wl_surface* surfac
   libdecor_frame_interface* watched = watch_configures(surface, callbacks, toolkit_data);
   libdecor_frame* frame = LIBRARY(decorate)(context, surface, watched, toolkit_data);
   scale_surface(surface);
+  watch_gtk_connection();
   return frame;
 }
 

@@ -16,9 +16,13 @@
 //   ... Error reading events from display: Broken pipe). The program's entry
 //   for that dispatch (wayland_libdecor.cxx) looks at the connection first,
 //   and ends it with the toolkit's message; a toolkit that reads its events
-//   itself never calls it. Where the toolkit finds the loss first, its
-//   message is worded as 1.4's on every toolkit: the development branch's
-//   1.5.0 leaves out "the".
+//   itself never calls it. GTK's plugin has a connection of its own, which
+//   the compositor may close first as it goes: GTK then reports the loss
+//   through GLib's log before the program's look, and ends the process
+//   (seen once in about fifty kills mid-flight). Its report of the loss is
+//   taken from the log and made the toolkit's message; any other passes on.
+//   Where the toolkit finds the loss first, its message is worded as 1.4's
+//   on every toolkit: the development branch's 1.5.0 leaves out "the".
 #include "startup_parts.h"
 #include "toolkit_build.h"
 #include "wayland.h"
@@ -26,11 +30,13 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/platform.H>
+#include <dlfcn.h>
 #include <errno.h>
 #include <poll.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -57,6 +63,37 @@ void fatal(const char* format, ...) {
   if (strncmp(text, LOST_1_5, sizeof LOST_1_5 - 1) == 0)
     toolkit_fatal("%s%s", LOST, text + sizeof LOST_1_5 - 1);
   toolkit_fatal("%s", text);
+}
+
+// GLib's log, as GTK writes to it: its fields, and the writer that prints
+// them where the program sets none (GLib 2.50 and later).
+struct Log_Field {
+  const char* key;
+  const void* value;
+  ssize_t length;
+};
+typedef int Log_Writer(int level, const Log_Field* fields, size_t count, void* data);
+Log_Writer* log_writer_default;
+
+// GTK's ways of saying that its connection to the compositor has gone.
+const char* const GTK_LOST[] = {"Error reading events from display",
+                                "Lost connection to Wayland compositor",
+                                "Error flushing display", "dispatching to Wayland display"};
+
+int write_log(int level, const Log_Field* fields, size_t count, void* data) {
+  const char *domain = "", *message = "";
+  for (size_t i = 0; i < count; i++) {
+    if (strcmp(fields[i].key, "GLIB_DOMAIN") == 0) domain = (const char*)fields[i].value;
+    if (strcmp(fields[i].key, "MESSAGE") == 0) message = (const char*)fields[i].value;
+  }
+  for (const char* lost : GTK_LOST)
+    if (strcmp(domain, "Gdk") == 0 && strstr(message, lost)) {
+      // GTK ends the process with _exit(1) once it has written; so does the
+      // program, with the toolkit's message.
+      fprintf(stderr, "%s: %s\n", LOST, strerror(EPIPE));
+      _exit(1);
+    }
+  return log_writer_default(level, fields, count, data);
 }
 
 // The seat version whose events the touch reader listens for.
@@ -147,6 +184,17 @@ Fl_Window* window_of(wl_surface* surface) {
   for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
     if (fl_wl_surface(fl_wl_xid(w)) == surface) return w;
   return nullptr;
+}
+
+void watch_gtk_connection() {
+  static bool watched = false;
+  void* glib = watched ? nullptr : dlopen("libglib-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  watched = true;
+  if (!glib) return;
+  typedef void Set_Writer(Log_Writer*, void*, void (*)(void*));
+  Set_Writer* set_writer = (Set_Writer*)dlsym(glib, "g_log_set_writer_func");
+  log_writer_default = (Log_Writer*)dlsym(glib, "g_log_writer_default");
+  if (set_writer && log_writer_default) set_writer(write_log, nullptr, nullptr);
 }
 
 void check_connection() {

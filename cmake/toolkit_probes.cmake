@@ -67,6 +67,19 @@ function(kelvaro_calls result symbols name except)
   set(${result} ${found} PARENT_SCOPE)
 endfunction()
 
+# The members of a static library in symbols that define fl_libdecor_*
+# functions: the toolkit's own copy of libdecor, and its glue for it.
+function(kelvaro_libdecor_members result symbols)
+  set(members)
+  foreach(symbol IN LISTS symbols)
+    if(symbol MATCHES "^(.*) T fl_libdecor_")
+      list(APPEND members "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES members)
+  set(${result} "${members}" PARENT_SCOPE)
+endfunction()
+
 # The libdecor functions the toolkit calls that the program stands in for,
 # each calling the library's after or before its own work
 # (toolkit/wayland_libdecor.cxx).
@@ -84,20 +97,12 @@ kelvaro_library_symbols(symbols ${library}
   "^(wl_display_connect|wl_touch_interface|xkb_compose_table_new_from_locale|XOpenIM|(fl_)?libdecor_.*)$")
 
 # The toolkit's own copy of libdecor, where it has one, defines libdecor's
-# functions under the prefix fl_ (fl_libdecor_decorate among them); its
-# objects, and those of the toolkit's glue for it, define fl_libdecor_*
-# functions, and are told apart by that.
-set(libdecor_members)
+# functions under the prefix fl_ (fl_libdecor_decorate among them).
 set(KELVARO_LIBDECOR_BUNDLED 0)
-foreach(symbol IN LISTS symbols)
-  if(symbol MATCHES "^(.*) T fl_libdecor_")
-    list(APPEND libdecor_members "${CMAKE_MATCH_1}")
-  endif()
-  if(symbol MATCHES " T fl_libdecor_decorate$")
-    set(KELVARO_LIBDECOR_BUNDLED 1)
-  endif()
-endforeach()
-list(REMOVE_DUPLICATES libdecor_members)
+if(";${symbols};" MATCHES " T fl_libdecor_decorate;")
+  set(KELVARO_LIBDECOR_BUNDLED 1)
+endif()
+kelvaro_libdecor_members(libdecor_members "${symbols}")
 
 kelvaro_calls(wayland "${symbols}" wl_display_connect "")
 set(KELVARO_TOOLKIT_WAYLAND 0)
@@ -168,12 +173,7 @@ if(KELVARO_TOOLKIT_WAYLAND)
   if(KELVARO_LIBDECOR_BUNDLED AND NOT KELVARO_TOOLKIT_STATIC)
     if(EXISTS ${folder}/libfltk.a)
       kelvaro_library_symbols(touch_symbols ${folder}/libfltk.a "^(wl_touch_interface|fl_libdecor_.*)$")
-      set(touch_except)
-      foreach(symbol IN LISTS touch_symbols)
-        if(symbol MATCHES "^(.*) T fl_libdecor_")
-          list(APPEND touch_except "${CMAKE_MATCH_1}")
-        endif()
-      endforeach()
+      kelvaro_libdecor_members(touch_except "${touch_symbols}")
     else()
       set(touch_symbols)
       list(APPEND fixes "touch read by the program (whether the toolkit reads touch cannot be told without its static library)")

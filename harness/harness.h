@@ -258,9 +258,9 @@ std::string rest_flight_mismatch(const std::vector<Sighting>& seen,
 // Processes the harness starts end with the test program however it ends
 // (CTest's timeout, a signal), so that a killed test leaves nothing running.
 //
-// Called in a child between fork and exec: the kernel sends the child
-// signal once the test program, whose pid is test, has ended.
-void end_with_test(pid_t test, int signal);
+// Forks as fork() does; the kernel sends the child signal once the test
+// program has ended.
+pid_t fork_ending_with_test(int signal);
 // Starts a tree of processes of its own (a compositor with its session bus,
 // say) under a keeper process: start runs in the tree's first process, and
 // execs. Stopping the keeper with stop_tree ends every process of the tree,

@@ -58,10 +58,15 @@ std::string program_under_test() {
   return program ? program : KELVARO_BIN;
 }
 
-void end_with_test(pid_t test, int signal) {
-  prctl(PR_SET_PDEATHSIG, signal);
-  // The test program may have ended before the request was made.
-  if (getppid() != test) raise(signal);
+pid_t fork_ending_with_test(int signal) {
+  pid_t test = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, signal);
+    // The test program may have ended before the request was made.
+    if (getppid() != test) raise(signal);
+  }
+  return pid;
 }
 
 // The processes whose parent is pid.
@@ -98,15 +103,15 @@ static int remove_entry(const char* path, const struct stat*, int, struct FTW*) 
 // left. The test program's end also removes the folder, which its own
 // cleanup would have.
 pid_t start_tree(const std::function<void()>& start, const std::string& folder) {
-  pid_t test = getpid();
-  pid_t keeper = fork();
+  // Should the test program end before the signals are blocked, the keeper
+  // ends at once, with nothing started.
+  pid_t keeper = fork_ending_with_test(SIGHUP);
   if (keeper < 0) throw std::runtime_error("fork");
   if (keeper > 0) return keeper;
   sigset_t signals;
   sigemptyset(&signals);
   for (int s : {SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&signals, s);
   sigprocmask(SIG_BLOCK, &signals, nullptr);
-  end_with_test(test, SIGHUP);
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   pid_t first = fork();
   if (first == 0) {
@@ -164,10 +169,8 @@ Kelvaro::Kelvaro(Display_Server& server, const std::vector<std::string>& args,
   std::string path = binary.empty() ? program_under_test() : binary;
   int fds[2], outs[2];
   if (pipe(fds) != 0 || pipe(outs) != 0) throw std::runtime_error("pipe");
-  pid_t test = getpid();
-  child = fork();
+  child = fork_ending_with_test(SIGKILL);
   if (child == 0) {
-    end_with_test(test, SIGKILL);
     dup2(fds[1], 2);
     dup2(outs[1], 1);
     close(fds[0]);
@@ -337,13 +340,10 @@ static volatile unsigned long spun;
 
 Load::Load() {
   long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  pid_t test = getpid();
   for (long i = 0; i < cores; i++) {
-    pid_t p = fork();
-    if (p == 0) {
-      end_with_test(test, SIGKILL);
+    pid_t p = fork_ending_with_test(SIGKILL);
+    if (p == 0)
       for (;;) spun = spun + 1;
-    }
     spinners.push_back(p);
   }
 }

@@ -78,10 +78,8 @@ std::string text(const Json& v, const char* key) {
 pid_t spawn(const std::vector<std::string>& argv, int* to, int* from) {
   int in[2] = {-1, -1}, out[2];
   if ((to && pipe(in) != 0) || pipe(out) != 0) throw std::runtime_error("pipe");
-  pid_t test = getpid();
-  pid_t pid = fork();
+  pid_t pid = fork_ending_with_test(SIGKILL);
   if (pid == 0) {
-    end_with_test(test, SIGKILL);
     if (to) dup2(in[0], 0), close(in[0]), close(in[1]);
     dup2(out[1], 1);
     close(out[0]);

@@ -30,11 +30,9 @@ const char* const SCREEN = "2560x1600x24";
 Xvfb::Xvfb(unsigned long memory_limit) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
-  pid_t test = getpid();
-  pid = fork();
+  // Asked to end, it takes its socket and lock file out of /tmp.
+  pid = fork_ending_with_test(SIGTERM);
   if (pid == 0) {
-    // Asked to end, it takes its socket and lock file out of /tmp.
-    end_with_test(test, SIGTERM);
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);

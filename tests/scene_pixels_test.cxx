@@ -206,12 +206,14 @@ TEST_P(ScenePixels, ShapesCaptionsAndMachineAtRest) {
   auto first = [&](int v) { return (int)std::ceil(v * scale - 0.5); };
   auto wrong_points = [&](const Shot& s) {
     std::vector<std::string> wrong;
-    for (const Point& p : POINTS)
-      for (int y = first(p.y); y < first(p.y + 1) && p.x < look.w && p.y < look.h; y++)
+    for (const Point& p : POINTS) {
+      if (p.x >= look.w || p.y >= look.h) continue;  // cut off by a smaller window
+      for (int y = first(p.y); y < first(p.y + 1); y++)
         for (int x = first(p.x); x < first(p.x + 1); x++)
           if (s.at(x, y) != look.colour(p.role))
             wrong.push_back("(" + std::to_string(p.x) + ", " + std::to_string(p.y) +
                             ") at pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+    }
     return wrong;
   };
   // A compositor may tell the window its scale only once it has shown the

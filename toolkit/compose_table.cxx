@@ -31,4 +31,3 @@ void spare_compose_table() {
   snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   setenv("XCOMPOSEFILE", path, 1);
 }
-

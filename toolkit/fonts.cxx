@@ -32,4 +32,3 @@ void load_font_configuration() {
     FcConfigSetCurrent(config);
   FcConfigDestroy(config);  // the current configuration keeps its own hold
 }
-

@@ -38,6 +38,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -52,13 +53,13 @@ struct Watched {
   bool named = false;                  // its app_id set to its class
 };
 // A window shown again is decorated anew: its old record goes.
-std::vector<Watched*> watched;
+std::vector<std::unique_ptr<Watched>> watched;
 
 void configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
   auto w = std::find_if(watched.begin(), watched.end(),
-                        [&](Watched* w) { return w->toolkit_data == data; });
+                        [&](const std::unique_ptr<Watched>& w) { return w->toolkit_data == data; });
   if (w == watched.end()) return;
-  Watched* window = *w;
+  Watched* window = w->get();
   window->toolkit_configure(frame, configuration, data);
   if (KELVARO_APP_ID_FROM_CLASS && !window->named) {
     Fl_Window* shown = window_of(window->surface);
@@ -75,16 +76,13 @@ libdecor_frame_interface* watch_configures(wl_surface* surface,
                                            void* toolkit_data) {
   if (!KELVARO_COMMIT_AFTER_CONFIGURE && !KELVARO_APP_ID_FROM_CLASS) return callbacks;
   watched.erase(std::remove_if(watched.begin(), watched.end(),
-                               [&](Watched* w) {
-                                 bool gone = w->toolkit_data == toolkit_data ||
-                                             w->surface == surface;
-                                 if (gone) delete w;
-                                 return gone;
+                               [&](const std::unique_ptr<Watched>& w) {
+                                 return w->toolkit_data == toolkit_data || w->surface == surface;
                                }),
                 watched.end());
   Watched* w = new Watched{toolkit_data, surface, *callbacks, callbacks->configure};
   w->callbacks.configure = configure;
-  watched.push_back(w);
+  watched.emplace_back(w);
   return &w->callbacks;
 }
 

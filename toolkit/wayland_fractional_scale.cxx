@@ -18,6 +18,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -40,13 +41,14 @@ struct Scaled {
   int cropped_w = 0, cropped_h = 0;  // the viewport's source, 0 where unset
 };
 // A window shown again is decorated anew: its old record goes.
-std::vector<Scaled*> scaled;
+std::vector<std::unique_ptr<Scaled>> scaled;
 
 Scaled* scaled_window(Fl_Window* window) {
   wld_window* xid = window ? fl_wl_xid(window) : nullptr;
   wl_surface* surface = xid ? fl_wl_surface(xid) : nullptr;
-  for (Scaled* s : scaled)
-    if (surface && s->surface == surface) return s;
+  if (!surface) return nullptr;
+  for (const std::unique_ptr<Scaled>& s : scaled)
+    if (s->surface == surface) return s.get();
   return nullptr;
 }
 
@@ -82,16 +84,12 @@ void scale_with(wp_fractional_scale_manager_v1* manager, wp_viewporter* viewport
 void scale_surface(wl_surface* surface) {
   if (!fractions || !viewporter) return;
   scaled.erase(std::remove_if(scaled.begin(), scaled.end(),
-                              [&](Scaled* s) {
-                                bool gone = s->surface == surface;
-                                if (gone) delete s;
-                                return gone;
-                              }),
+                              [&](const std::unique_ptr<Scaled>& s) { return s->surface == surface; }),
                scaled.end());
   Scaled* s = new Scaled{surface, wp_fractional_scale_manager_v1_get_fractional_scale(fractions, surface),
                          wp_viewporter_get_viewport(viewporter, surface)};
   wp_fractional_scale_v1_add_listener(s->fraction, &FRACTION_LISTENER, s);
-  scaled.push_back(s);
+  scaled.emplace_back(s);
 }
 
 float wayland_frame_scale(Fl_Window* window) {

@@ -227,6 +227,12 @@ TEST_P(ScenePixels, ShapesCaptionsAndMachineAtRest) {
     return s.read && wrong_points(s).empty() && (!look.given || s.at(w - 1, 0) == look.sky);
   });
   for (const std::string& point : wrong_points(s)) ADD_FAILURE() << "wrong colour at " << point;
+  // Given another size, the window still asks for the one it was shown at,
+  // once it has drawn the scene at the size given.
+  Xvfb* x = x11(*server);
+  if (x && look.given) {
+    EXPECT_TRUE(x->fixed_size(k.window(), SCENE_W, SCENE_H));
+  }
 
   int sun = 0, edge = 0, blended = 0;
   std::vector<bool> rim(s.px.size());
@@ -294,7 +300,7 @@ TEST(SceneWindow, FixedSizeTitleAndAppIdWithoutGeometry) {
   Kelvaro k(*server, {});
   ASSERT_TRUE(k.wait_window()) << k.err();
   if (Xvfb* x = x11(*server)) {
-    EXPECT_TRUE(x->fixed_size(k.window(), 600, 400));
+    EXPECT_TRUE(x->fixed_size(k.window(), SCENE_W, SCENE_H));
   }
   EXPECT_EQ(k.title(), "kelvaro");
   EXPECT_EQ(k.app_id(), "kelvaro");

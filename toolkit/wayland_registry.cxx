@@ -86,13 +86,14 @@ int write_log(int level, const Log_Field* fields, size_t count, void* data) {
     if (strcmp(fields[i].key, "GLIB_DOMAIN") == 0) domain = (const char*)fields[i].value;
     if (strcmp(fields[i].key, "MESSAGE") == 0) message = (const char*)fields[i].value;
   }
-  for (const char* lost : GTK_LOST)
-    if (strcmp(domain, "Gdk") == 0 && strstr(message, lost)) {
-      // GTK ends the process with _exit(1) once it has written; so does the
-      // program, with the toolkit's message.
-      fprintf(stderr, "%s: %s\n", LOST, strerror(EPIPE));
-      _exit(1);
-    }
+  bool lost = false;
+  for (const char* words : GTK_LOST) lost = lost || strstr(message, words);
+  if (strcmp(domain, "Gdk") == 0 && lost) {
+    // GTK ends the process with _exit(1) once it has written; so does the
+    // program, with the toolkit's message.
+    fprintf(stderr, "%s: %s\n", LOST, strerror(EPIPE));
+    _exit(1);
+  }
   return log_writer_default(level, fields, count, data);
 }
 
